@@ -1,0 +1,76 @@
+// vxtool: command-line front end of the library.
+#include "VxToolCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <vorncommon/common/VxError.h>
+
+namespace vxtool {
+
+namespace {
+struct Command {
+    const char* name;
+    const char* usage;
+    CommandFn fn;
+};
+std::vector<Command>& registry() {
+    static std::vector<Command> commands;
+    return commands;
+}
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "usage: vxtool <command> [arguments]\n\ncommands:\n");
+    std::vector<Command> commands = registry();
+    std::sort(commands.begin(), commands.end(),
+              [](const Command& a, const Command& b) { return std::string(a.name) < b.name; });
+    for (const Command& c : commands) std::fprintf(out, "  %s\n", c.usage);
+}
+} // namespace
+
+CommandRegistration::CommandRegistration(const char* name, const char* usage, CommandFn fn) {
+    registry().push_back({name, usage, fn});
+}
+
+int usageError(const std::string& message) {
+    std::cerr << "vxtool: " << message << "\n";
+    return 2;
+}
+
+} // namespace vxtool
+
+int main(int argc, char** argv) {
+    using namespace vxtool;
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
+    }
+    std::string name = argv[1];
+    if (name == "help" || name == "--help" || name == "-h") {
+        printUsage(stdout);
+        return 0;
+    }
+    for (const auto& c : registry()) {
+        if (name == c.name) {
+            std::vector<std::string> args(argv + 2, argv + argc);
+            try {
+                return c.fn(args);
+            } catch (const VornCommon::VxError& e) {
+                std::string msg;
+                e.getMessage().toUTF8String(msg);
+                std::cerr << "vxtool: error 0x" << std::hex << e.getErrorCode() << ": " << msg << "\n";
+                return 1;
+            } catch (const std::exception& e) {
+                std::cerr << "vxtool: " << e.what() << "\n";
+                return 1;
+            }
+        }
+    }
+    std::cerr << "vxtool: unknown command '" << name << "'\n";
+    printUsage(stderr);
+    return 2;
+}
