@@ -14,6 +14,7 @@
 
 // ---- values ----
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxParser.h>
 // ---- end values ----
 
