@@ -16,15 +16,16 @@ bool inSorted(const unsigned short* table, int count, int c) {
 
 // ICU answers for any UChar32 but its behaviour for values outside the code space is not
 // something to rely on; such values are in no class.
-bool inCodeSpace(int c) { return c >= 0 && c <= 0x10FFFF; }
+bool inCodeSpace(int c) {
+    return c >= 0 && c <= 0x10FFFF;
+}
 } // namespace
 
 bool VxChar::isNCNameStartChar(int c) {
     if (c < 0xC0) return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
-    return c <= 0x2FF || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           c == 0x200C || c == 0x200D || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xEFFFF);
+    return c <= 0x2FF || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C ||
+           c == 0x200D || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+           (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xEFFFF);
 }
 
 bool VxChar::isNCNameChar(int c) {
@@ -64,7 +65,9 @@ ULineBreak VxChar::getLineBreak(int c) {
     return static_cast<ULineBreak>(u_getIntPropertyValue(c, UCHAR_LINE_BREAK));
 }
 
-bool VxChar::isAlphabetic(int c) { return inCodeSpace(c) && u_isUAlphabetic(c); }
+bool VxChar::isAlphabetic(int c) {
+    return inCodeSpace(c) && u_isUAlphabetic(c);
+}
 
 bool VxChar::isLetter(int c) {
     switch (getCategory(c)) {
@@ -79,9 +82,13 @@ bool VxChar::isLetter(int c) {
     }
 }
 
-bool VxChar::isUndefined(int c) { return !inCodeSpace(c) || !u_isdefined(c); }
+bool VxChar::isUndefined(int c) {
+    return !inCodeSpace(c) || !u_isdefined(c);
+}
 
-bool VxChar::isPunct(int c) { return c == 0xFF5E || isPunct(getCategory(c)); }
+bool VxChar::isPunct(int c) {
+    return c == 0xFF5E || isPunct(getCategory(c));
+}
 
 bool VxChar::isPunct(UCharCategory category) {
     switch (category) {
@@ -127,9 +134,13 @@ bool VxChar::isHalfPunct(int c) {
     return isZenkakuMidDotEtc(c) || isOpenParenEtc(c) || isCloseParenEtc(c);
 }
 
-bool VxChar::isZenkaku(int c) { return isZenkaku(getEastAsianWidth(c)); }
+bool VxChar::isZenkaku(int c) {
+    return isZenkaku(getEastAsianWidth(c));
+}
 
-bool VxChar::isHankaku(int c) { return isHankaku(getEastAsianWidth(c)); }
+bool VxChar::isHankaku(int c) {
+    return isHankaku(getEastAsianWidth(c));
+}
 
 bool VxChar::isGraphemeCluster(int c) {
     switch (getCategory(c)) {
@@ -256,13 +267,13 @@ bool VxChar::isNoVerticalChar(int c) {
 int VxChar::zidedaz2unicode(int c) {
     if (c >= 0xF0000 && c <= 0xFFFFD) return c - 0xF0000;
     if (c < 0x100000 || c > 0x10FFFD) return c;
-    int u = c - 0x100000;
+    const int u = c - 0x100000;
+    if (u >= 0xD800 && u <= 0xDFFF) return u; // a lone surrogate has no normal form
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    UnicodeString decomposition;
-    if (U_SUCCESS(status) && nfd->getDecomposition(u, decomposition) &&
-        decomposition.countChar32() == 1)
-        return decomposition.char32At(0);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return u;
+    UnicodeString composed = nfc->normalize(UnicodeString(static_cast<UChar32>(u)), status);
+    if (U_SUCCESS(status) && composed.countChar32() == 1) return composed.char32At(0);
     return u;
 }
 

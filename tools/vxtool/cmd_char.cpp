@@ -72,7 +72,9 @@ struct Predicate {
     bool (*test)(int);
 };
 
-bool zenkakuAmbiguous(int c) { return VxChar::isZenkakuAmbiguous(VxChar::getEastAsianWidth(c)); }
+bool zenkakuAmbiguous(int c) {
+    return VxChar::isZenkakuAmbiguous(VxChar::getEastAsianWidth(c));
+}
 
 const Predicate kPredicates[] = {
     {"isValidChar", &VxChar::isValidChar},
@@ -103,8 +105,7 @@ const Predicate kPredicates[] = {
     {"isHardBreakOrInvalid", &VxChar::isHardBreakOrInvalid},
     {"isJoiningChar", &VxChar::isJoiningChar},
     {"isVariationSelectorCharacter", &VxChar::isVariationSelectorCharacter},
-    {"isIdeographicVariationSelectorCharacter",
-     &VxChar::isIdeographicVariationSelectorCharacter},
+    {"isIdeographicVariationSelectorCharacter", &VxChar::isIdeographicVariationSelectorCharacter},
     {"isFixedWidthSpaceChar", &VxChar::isFixedWidthSpaceChar},
     {"isFullStopChar", &VxChar::isFullStopChar},
     {"isHangingPunctuationEndChar", &VxChar::isHangingPunctuationEndChar},

@@ -182,15 +182,15 @@ public:
     // planes, so it can travel through text without clashing with real characters:
     //   F0000 + u   (u in 0-FFFD): the character u itself;
     //   100000 + u  (u in 0-FFFD): the compatibility form u (for example a CJK compatibility
-    //               ideograph), whose plain Unicode equivalent is u's canonical equivalent.
+    //               ideograph), whose plain Unicode character is u's canonical (NFC) form.
     // Both functions below return their argument unchanged when it is not a private code.
 
     /// True for F0000-FFFFD and 100000-10FFFD.
     static bool isZidedazCode(int c) {
         return (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
     }
-    /// The Unicode character a private code stands for: u, or for a compatibility form its
-    /// canonical equivalent when that is one code point (F900 -> 8C48), else u.
+    /// The Unicode character a private code stands for: u, or for a compatibility form u's NFC
+    /// form when that is one code point (F900 -> 8C48, 212B -> C5), else u.
     static int zidedaz2unicode(int c);
     /// The character to show for a private code: u in both planes.
     static int zidedaz2compatible(int c);
