@@ -1,8 +1,11 @@
 #include <vorncommon/common/VxChar.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include <gtest/gtest.h>
+
+#include "common/VxCharData.h"
 
 using namespace VornCommon;
 
@@ -116,6 +119,19 @@ TEST(VxChar, ClassesAtTheirBorders) {
         for (int cp : c.in) EXPECT_TRUE(c.test(cp)) << c.name << " U+" << std::hex << cp;
         for (int cp : c.out) EXPECT_FALSE(c.test(cp)) << c.name << " U+" << std::hex << cp;
     }
+}
+
+// The lookups binary-search these tables.
+TEST(VxChar, TablesAreSortedWithoutDuplicates) {
+    using namespace CharData;
+    EXPECT_TRUE(std::adjacent_find(kNonStarterJIS, kNonStarterJIS + kNonStarterJISCount,
+                                   std::greater_equal<unsigned short>()) ==
+                kNonStarterJIS + kNonStarterJISCount);
+    EXPECT_TRUE(std::adjacent_find(kSymbolJIS, kSymbolJIS + kSymbolJISCount,
+                                   std::greater_equal<unsigned short>()) ==
+                kSymbolJIS + kSymbolJISCount);
+    EXPECT_EQ(kNonStarterJISCount, 57);
+    EXPECT_EQ(kSymbolJISCount, 221);
 }
 
 TEST(VxChar, PropertyValues) {
