@@ -1,6 +1,7 @@
 #include <vorncommon/common/VxChar.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 #include <gtest/gtest.h>
