@@ -26,6 +26,7 @@
 
 // ---- xml ----
 #include <vorncommon/xml/VxXmlUtil.h>
+#include <vorncommon/xml/VxXmlSerializer.h>
 // ---- end xml ----
 
 
