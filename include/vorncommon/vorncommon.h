@@ -35,6 +35,7 @@
 
 
 // ---- uri ----
+#include <vorncommon/uri/VxUriStream.h>
 // ---- end uri ----
 
 
