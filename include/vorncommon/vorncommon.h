@@ -15,6 +15,8 @@
 // ---- values ----
 #include <vorncommon/values/VxName.h>
 #include <vorncommon/values/VxParser.h>
+#include <vorncommon/values/VxScript.h>
+#include <vorncommon/values/VxLang.h>
 // ---- end values ----
 
 
