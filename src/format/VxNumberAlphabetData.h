@@ -1,5 +1,6 @@
 // Generated data: the per-language alphabets of list numbering (capital and small letters in
-// counting order). Do not edit by hand.
+// counting order). Do not edit by hand. Ukrainian counts with ghe with upturn
+// (U+0490/U+0491), the letter of its alphabet, not the Macedonian gje (U+0403/U+0453).
 #ifndef VORNCOMMON_SRC_FORMAT_VXNUMBERALPHABETDATA_H
 #define VORNCOMMON_SRC_FORMAT_VXNUMBERALPHABETDATA_H
 
@@ -86,10 +87,10 @@ const LanguageAlphabet kLanguageAlphabets[] = {
      u"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u043A\u043B\u043C\u043D\u043E\u043F"
      u"\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044B\u044D\u044E\u044F"},
     {"uk", AlphabetScript::Cyrillic,
-     u"\u0410\u0411\u0412\u0413\u0403\u0414\u0415\u0404\u0416\u0417\u0418\u0406\u0407\u041A\u041B"
+     u"\u0410\u0411\u0412\u0413\u0490\u0414\u0415\u0404\u0416\u0417\u0418\u0406\u0407\u041A\u041B"
      u"\u041C\u041D\u041E\u041F\u0420\u0421\u0422\u0423\u0424\u0425\u0426\u0427\u0428\u0429\u042E"
      u"\u042F\u042C",
-     u"\u0430\u0431\u0432\u0433\u0453\u0434\u0435\u0454\u0436\u0437\u0438\u0456\u0457\u043A\u043B"
+     u"\u0430\u0431\u0432\u0433\u0491\u0434\u0435\u0454\u0436\u0437\u0438\u0456\u0457\u043A\u043B"
      u"\u043C\u043D\u043E\u043F\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044E"
      u"\u044F\u044C"},
     {"bg", AlphabetScript::Cyrillic,

@@ -2,6 +2,8 @@
 // symbol sequences and circled forms.
 #include <vorncommon/format/VxUtil.h>
 
+#include <vector>
+
 #include <unicode/uchar.h>
 
 #include "format/VxNumberFormatImpl.h"
@@ -97,33 +99,46 @@ bool formatEnclosed(char16_t c, int64_t n, UnicodeString& out) {
     return false;
 }
 
-// Symbol sequences, repeats, enclosed forms and token alphabets of the second split.
+// Symbol sequences, repeats, enclosed forms and token alphabets of the second split. Symbols
+// are taken as code points so that one outside the BMP is never split.
 bool formatSymbols(const UnicodeString& token, int64_t n, UnicodeString& out) {
-    int32_t len = token.length();
+    std::vector<UChar32> chars;
+    for (int32_t i = 0; i < token.length();) {
+        UChar32 c = token.char32At(i);
+        chars.push_back(c);
+        i += U16_LENGTH(c);
+    }
+    const int64_t len = static_cast<int64_t>(chars.size());
     if (len == 0) return false;
-    if (len == 1) return formatEnclosed(token[0], n, out);
+    if (len == 1)
+        return chars[0] <= 0xFFFF && formatEnclosed(static_cast<char16_t>(chars[0]), n, out);
     if (n == 0) return false;
     bool allEqual = true, repeated = false, allTokenChars = true;
-    for (int32_t i = 0; i < len; ++i) {
-        if (token[i] != token[0]) allEqual = false;
-        if (!isTokenChar(token[i])) allTokenChars = false;
-        for (int32_t j = 0; j < i && !repeated; ++j)
-            if (token[j] == token[i]) repeated = true;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i] != chars[0]) allEqual = false;
+        if (chars[i] > 0xFFFF ? !u_isalnum(chars[i])
+                              : !isTokenChar(static_cast<char16_t>(chars[i])))
+            allTokenChars = false;
+        for (size_t j = 0; j < i && !repeated; ++j)
+            if (chars[j] == chars[i]) repeated = true;
     }
     if (allEqual) {
         if (n > 999) return false;
-        for (int64_t i = 0; i < n; ++i) out.append(token[0]);
+        for (int64_t i = 0; i < n; ++i) out.append(chars[0]);
         return true;
     }
     if (repeated) return false;
     if (!allTokenChars) {
         if (n > 999) return false;
-        int64_t k = (n - 1) % len, reps = (n - 1) / len + 1;
-        for (int64_t i = 0; i < reps; ++i) out.append(token[static_cast<int32_t>(k)]);
+        const UChar32 c = chars[static_cast<size_t>((n - 1) % len)];
+        for (int64_t i = 0, reps = (n - 1) / len + 1; i < reps; ++i) out.append(c);
         return true;
     }
-    UnicodeString alphabet(token);
-    appendBijective(out, static_cast<uint64_t>(n), alphabet.getTerminatedBuffer(), len);
+    // Letters of the token as the alphabet, most significant first.
+    std::vector<UChar32> digits;
+    for (uint64_t v = static_cast<uint64_t>(n); v > 0; v = (v - 1) / len)
+        digits.push_back(chars[(v - 1) % len]);
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) out.append(*it);
     return true;
 }
 

@@ -7,10 +7,14 @@ namespace VornCommon {
 
 namespace {
 // Each cache of VxUtil registers its own release function here as it lands.
-void releaseUtilCaches() { NumberFormat::releaseLanguageAlphabets(); }
+void releaseUtilCaches() {
+    NumberFormat::releaseLanguageAlphabets();
+}
 } // namespace
 
-void VxUtil::cleanup() { releaseUtilCaches(); }
+void VxUtil::cleanup() {
+    releaseUtilCaches();
+}
 
 static const CleanupRegistration s_utilCleanup(CleanupOrder::Util, &VxUtil::cleanup);
 
