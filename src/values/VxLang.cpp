@@ -54,6 +54,13 @@ Locale makeLocale(const std::string& tag) {
     return Locale(mapped.c_str());
 }
 
+// Ideographic and fullwidth commas and full stops close like brackets for line breaking but
+// hang only by the CJK rules.
+bool isCJKCommaOrStop(int c) {
+    return c == 0x3001 || c == 0x3002 || c == 0xFF0C || c == 0xFF0E || c == 0xFF64 ||
+           (c >= 0xFE50 && c <= 0xFE52);
+}
+
 bool inWesternEndSet(int c) {
     switch (c) {
     case 0x22:
@@ -65,7 +72,7 @@ bool inWesternEndSet(int c) {
     case 0x2010:
         return true;
     default:
-        return VxChar::isCloseParenEtc(c);
+        return VxChar::isCloseParenEtc(c) && !isCJKCommaOrStop(c);
     }
 }
 
