@@ -182,8 +182,8 @@ const UnicodeString& VxNameTable::getBuiltinNameString(VxNameEnum value) {
 
 VxNameEnum VxNameTable::getSharedNameEnum(const UnicodeString& text) {
     const int32_t n = text.length();
-    if (n == 0) return 0;
-    const char16_t* p = text.getBuffer();
+    const char16_t* p = text.getBuffer(); // null while the caller has the buffer open
+    if (n == 0 || !p) return 0;
     const uint64_t h = hashText(p, n);
     if (VxNameEnum v = builtinNames().find(p, n, h)) return v;
     if (VxNameTable* t = s_sharedNameTable.load(std::memory_order_acquire)) {
@@ -235,8 +235,8 @@ void VxNameTable::cleanup() {
 
 VxNameEnum VxNameTable::getNameEnum(const UnicodeString& text) {
     const int32_t n = text.length();
-    if (n == 0) return 0;
-    const char16_t* p = text.getBuffer();
+    const char16_t* p = text.getBuffer(); // null while the caller has the buffer open
+    if (n == 0 || !p) return 0;
     const uint64_t h = hashText(p, n);
     if (VxNameEnum v = builtinNames().find(p, n, h)) return v;
     if (VxNameEnum v = m_impl->find(text, h)) return v;
@@ -251,8 +251,8 @@ VxNameEnum VxNameTable::getNonBuiltinNameEnumMutexed(const UnicodeString& text, 
 
 VxNameEnum VxNameTable::lookupName(const UnicodeString& text) const {
     const int32_t n = text.length();
-    if (n == 0) return 0;
-    const char16_t* p = text.getBuffer();
+    const char16_t* p = text.getBuffer(); // null while the caller has the buffer open
+    if (n == 0 || !p) return 0;
     const uint64_t h = hashText(p, n);
     if (VxNameEnum v = builtinNames().find(p, n, h)) return v;
     return m_impl->find(text, h);

@@ -69,8 +69,9 @@ public:
     }
     int32_t find(const UnicodeString& text) const {
         const int32_t n = text.length();
-        if (n == 0) return 0;
-        return find(text.getBuffer(), n, hashText(text.getBuffer(), n));
+        const char16_t* p = text.getBuffer(); // null while the caller has the buffer open
+        if (n == 0 || !p) return 0;
+        return find(p, n, hashText(p, n));
     }
     /// The text of a value, the empty string outside 1..count.
     const UnicodeString& string(int32_t value) const {
