@@ -32,6 +32,7 @@
 
 
 // ---- uri ----
+#include <vorncommon/uri/VxUri.h>
 // ---- end uri ----
 
 
