@@ -154,7 +154,11 @@ bool VxUri::isSameFile(const VxUri& other) const {
 }
 
 UnicodeString VxUri::getRelativeUri(const UnicodeString& base) const {
-    return UriText::relative(uriString, base);
+    return UriText::relative(uriString, UriText::normalize(base, URISTR_AUTO));
+}
+
+UnicodeString VxUri::getRelativeUri(const VxUri& base) const {
+    return UriText::relative(uriString, base.uriString);
 }
 
 VxUri VxUri::getModuleUri(const char* moduleName, const char* relativePath,

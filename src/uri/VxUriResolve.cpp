@@ -218,10 +218,8 @@ UnicodeString relativePath(const UnicodeString& bdir, const UnicodeString& tpath
 
 } // namespace
 
-UnicodeString relative(const UnicodeString& target, const UnicodeString& baseText) {
-    if (target.isEmpty()) return target;
-    const UnicodeString base = normalize(baseText, VxUri::URISTR_AUTO);
-    if (base.isEmpty()) return target;
+UnicodeString relative(const UnicodeString& target, const UnicodeString& base) {
+    if (target.isEmpty() || base.isEmpty()) return target;
 
     UnicodeString best;
     auto consider = [&](const UnicodeString& candidate) {

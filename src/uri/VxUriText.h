@@ -35,8 +35,8 @@ UnicodeString normalize(const UnicodeString& text, VxUri::URISTRTYPE type);
 UnicodeString resolve(const UnicodeString& base, const UnicodeString& reference,
                       VxUri::URISTRTYPE type);
 
-/// The shortest reference leading from `base` (read as URISTR_AUTO) to the normalised
-/// `target`, or `target` itself when there is none.
+/// The shortest reference leading from the normalised `base` to the normalised `target`, or
+/// `target` itself when there is none.
 UnicodeString relative(const UnicodeString& target, const UnicodeString& base);
 
 /// Removes "." and ".." segments from a path (query and fragment untouched).

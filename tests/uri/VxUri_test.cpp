@@ -188,6 +188,7 @@ TEST(VxUriRelative, RoundTrips) {
         SCOPED_TRACE(std::string(c.target) + " from " + c.base);
         VxUri target(U(c.target));
         UnicodeString rel = target.getRelativeUri(U(c.base));
+        EXPECT_EQ(u8(target.getRelativeUri(VxUri(U(c.base)))), c.expected);
         EXPECT_EQ(u8(rel), c.expected);
         EXPECT_EQ(u8(VxUri(VxUri(U(c.base)), rel).toString()), c.target);
     }
@@ -449,6 +450,32 @@ TEST(VxUriResolvers, SetReturnsPrevious) {
     EXPECT_TRUE(VxUri::getUriReferenceResolver2()->resolve(u"x", write, &got));
     EXPECT_EQ(got, "ok");
     EXPECT_EQ(VxUri::setUriReferenceResolver2(nullptr), &r2);
+}
+
+} // namespace
+
+namespace {
+
+std::string runTool(const std::string& args) {
+    std::string out;
+    FILE* p = popen((std::string(VXTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+TEST(VxUriTool, PrintsNormalisedAndResolvedForms) {
+    std::string out = runTool("uri 'C:\\My Docs\\a.xml'");
+    EXPECT_NE(out.find("normalised: file:///C:/My%20Docs/a.xml\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("local path: C:/My Docs/a.xml\n"), std::string::npos) << out;
+    out = runTool("uri '../x y.css' 'http://h/a/b/c.html?q'");
+    EXPECT_NE(out.find("resolved:   http://h/a/x%20y.css\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("scheme:     http\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("extension:  .css\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("file name:  x%20y.css\n"), std::string::npos) << out;
 }
 
 } // namespace

@@ -129,6 +129,8 @@ public:
     /// The shortest reference that resolves against `base` (read as URISTR_AUTO) back to this
     /// URI; this URI's text when scheme or authority differ or no relative form exists.
     UnicodeString getRelativeUri(const UnicodeString& base) const;
+    /// The same against a base that is already a URI (used as it is).
+    UnicodeString getRelativeUri(const VxUri& base) const;
 
     /// The directory of `environmentVariable`'s file (or the directory it names) when set and
     /// existing, else of the loaded module `moduleName` (the executable when null), joined
