@@ -19,7 +19,7 @@ constexpr int kDestOptLineEnds = 70;   ///< line-end mode (LF_CONVERT values; 3 
 /// Words of the source-side option record (3 words).
 constexpr int kSourceOptionWords = 3;
 constexpr int kSourceOptStopOnError = 0; ///< nonzero: invalid input ends the conversion
-constexpr int kSourceOptValid = 1;       ///< must be 1 (word 2 too)
+constexpr int kSourceOptValid = 2;       ///< must be 1
 
 /// Line-end modes of kDestOptLineEnds: every CR LF, CR or LF becomes the chosen line end.
 constexpr uint32_t kLineEndsCRLF = 0;

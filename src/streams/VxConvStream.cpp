@@ -89,7 +89,7 @@ VxConvStreamBuf::int_type VxConvStreamBuf::underflow() {
     // Keep the last bytes delivered in front of the new ones, for putting back.
     const size_t keep = eback() ? std::min<size_t>(PUTBACK_SIZE, gptr() - eback()) : 0;
     char* const start = m_output + PUTBACK_SIZE;
-    std::memmove(start - keep, gptr() - keep, keep);
+    if (keep > 0) std::memmove(start - keep, gptr() - keep, keep);
 
     for (;;) {
         if (!m_sourceEnded && m_inputUsed < INPUT_SIZE) {

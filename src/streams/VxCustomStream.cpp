@@ -33,7 +33,7 @@ VxCustomStreamBuf::int_type VxCustomStreamBuf::underflow() {
 
     const size_t keep = eback() ? std::min<size_t>(PUTBACK_SIZE, gptr() - eback()) : 0;
     char* const start = m_buffer + PUTBACK_SIZE;
-    std::memmove(start - keep, gptr() - keep, keep);
+    if (keep > 0) std::memmove(start - keep, gptr() - keep, keep);
     const int n = m_controller->read(start, READ_SIZE);
     if (n <= 0) {
         // Zero counts as the end too: a controller that keeps answering 0 must not spin us.

@@ -58,7 +58,7 @@ VxICUStreamBuf::int_type VxICUStreamBuf::underflow() {
 
     char* const start = reinterpret_cast<char*>(m_output) + PUTBACK_SIZE;
     const size_t keep = eback() ? std::min<size_t>(PUTBACK_SIZE, gptr() - eback()) : 0;
-    std::memmove(start - keep, gptr() - keep, keep);
+    if (keep > 0) std::memmove(start - keep, gptr() - keep, keep);
     char16_t* const outStart = m_output + PUTBACK_SIZE / 2;
 
     while (!m_flushed) {
