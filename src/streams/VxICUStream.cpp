@@ -1,6 +1,7 @@
 #include <vorncommon/streams/VxICUStream.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -52,16 +53,8 @@ void VxICUStreamBuf::closeConverter() {
     m_inPos = m_inEnd = nullptr;
 }
 
-VxICUStreamBuf::int_type VxICUStreamBuf::underflow() {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (!m_conv) return traits_type::eof();
-
-    char* const start = reinterpret_cast<char*>(m_output) + PUTBACK_SIZE;
-    const size_t keep = eback() ? std::min<size_t>(PUTBACK_SIZE, gptr() - eback()) : 0;
-    if (keep > 0) std::memmove(start - keep, gptr() - keep, keep);
-    char16_t* const outStart = m_output + PUTBACK_SIZE / 2;
-
-    while (!m_flushed) {
+size_t VxICUStreamBuf::convertInto(char16_t* out, size_t capacity) {
+    while (m_conv && !m_flushed) {
         if (m_inPos == m_inEnd && !m_sourceEnded) {
             m_source->read(m_input, INPUT_SIZE);
             m_inPos = m_input;
@@ -69,11 +62,10 @@ VxICUStreamBuf::int_type VxICUStreamBuf::underflow() {
             if (!*m_source) m_sourceEnded = true;
         }
         const bool flush = m_sourceEnded;
-        char16_t* target = outStart;
+        char16_t* target = out;
         UErrorCode err = U_ZERO_ERROR;
-        ucnv_toUnicode(m_conv, &target, outStart + INPUT_SIZE, &m_inPos, m_inEnd, nullptr, flush,
-                       &err);
-        const size_t produced = static_cast<size_t>(target - outStart);
+        ucnv_toUnicode(m_conv, &target, out + capacity, &m_inPos, m_inEnd, nullptr, flush, &err);
+        const size_t produced = static_cast<size_t>(target - out);
         const bool overflow = err == U_BUFFER_OVERFLOW_ERROR;
         if (U_FAILURE(err) && !overflow) {
             // Deliver what came before the bad bytes; the stream ends after it.
@@ -83,15 +75,47 @@ VxICUStreamBuf::int_type VxICUStreamBuf::underflow() {
         }
         if (produced > 0) {
 #if U_IS_BIG_ENDIAN
-            for (char16_t* p = outStart; p < target; ++p) *p = static_cast<char16_t>((*p >> 8) | (*p << 8));
+            for (char16_t* p = out; p < target; ++p) *p = static_cast<char16_t>((*p >> 8) | (*p << 8));
 #endif
-            setg(start - keep, start, start + produced * 2);
-            return traits_type::to_int_type(*gptr());
+            return produced;
         }
     }
     closeConverter();
-    setg(start - keep, start, start);
-    return traits_type::eof();
+    return 0;
+}
+
+VxICUStreamBuf::int_type VxICUStreamBuf::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (!m_conv) return traits_type::eof();
+
+    char* const start = reinterpret_cast<char*>(m_output) + PUTBACK_SIZE;
+    const size_t keep = eback() ? std::min<size_t>(PUTBACK_SIZE, gptr() - eback()) : 0;
+    if (keep > 0) std::memmove(start - keep, gptr() - keep, keep);
+    const size_t produced = convertInto(m_output + PUTBACK_SIZE / 2, INPUT_SIZE);
+    setg(start - keep, start, start + produced * 2);
+    return produced ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+}
+
+std::streamsize VxICUStreamBuf::xsgetn(char* s, std::streamsize n) {
+    // Large reads into a suitably aligned buffer are converted in place, saving a copy.
+    std::streamsize done = std::min<std::streamsize>(n, egptr() - gptr());
+    if (done > 0) {
+        std::memcpy(s, gptr(), static_cast<size_t>(done));
+        gbump(static_cast<int>(done));
+    }
+    while (n - done >= static_cast<std::streamsize>(DIRECT_MIN) && m_conv &&
+           reinterpret_cast<uintptr_t>(s + done) % alignof(char16_t) == 0) {
+        const size_t units = convertInto(reinterpret_cast<char16_t*>(s + done), static_cast<size_t>(n - done) / 2);
+        if (units == 0) break;
+        done += static_cast<std::streamsize>(units * 2);
+        // The last bytes delivered stay available for putting back.
+        const size_t keep = std::min<size_t>(PUTBACK_SIZE, static_cast<size_t>(done));
+        char* const start = reinterpret_cast<char*>(m_output) + PUTBACK_SIZE;
+        std::memcpy(start - keep, s + done - keep, keep);
+        setg(start - keep, start, start);
+    }
+    if (done < n) done += std::streambuf::xsgetn(s + done, n - done);
+    return done;
 }
 
 VxICUStream::VxICUStream(std::istream* source, const char* encoding)

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <vorncommon/streams/VxConvStream.h>
 #include <vorncommon/streams/VxICUStream.h>
@@ -182,6 +183,31 @@ template <class Stream> void checkPutBack(const char* enc, int depth) {
 TEST(VxConvStream, PutBackAfterRefills) {
     checkPutBack<VxConvStream>("Shift_JIS", VxConvStreamBuf::PUTBACK_SIZE);
     checkPutBack<VxICUStream>("windows-31j", VxICUStreamBuf::PUTBACK_SIZE);
+}
+
+template <class Stream> void checkBlockReads(const char* enc) {
+    const UnicodeString text = longText(kSamples[0]) + longText(kSamples[0]);
+    const std::string bytes = icuEncode(text, "windows-31j");
+    const std::string expected = toUtf16LE(text);
+    for (size_t offset : {size_t(0), size_t(1)}) { // an odd address cannot take UTF-16 directly
+        std::istringstream src(bytes);
+        Stream in(&src, enc);
+        std::vector<char> block(65536 + 1);
+        std::string got;
+        while (in.read(block.data() + offset, 65536) || in.gcount() > 0) {
+            got.append(block.data() + offset, static_cast<size_t>(in.gcount()));
+            if (in.gcount() < 8) continue;
+            in.clear();
+            for (int k = 0; k < 8; ++k) ASSERT_TRUE(in.unget()) << "after a block read";
+            for (int k = 8; k > 0; --k) ASSERT_EQ(in.get(), static_cast<unsigned char>(got[got.size() - k]));
+        }
+        EXPECT_EQ(got, expected) << enc << " offset " << offset;
+    }
+}
+
+TEST(VxConvStream, BlockReadsMatchByteReads) {
+    checkBlockReads<VxConvStream>("Shift_JIS");
+    checkBlockReads<VxICUStream>("windows-31j");
 }
 
 TEST(VxConvStream, DetectEncoding) {

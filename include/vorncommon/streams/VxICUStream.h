@@ -3,6 +3,7 @@
 #ifndef VORNCOMMON_STREAMS_VXICUSTREAM_H
 #define VORNCOMMON_STREAMS_VXICUSTREAM_H
 
+#include <cstddef>
 #include <istream>
 #include <streambuf>
 
@@ -28,11 +29,17 @@ public:
     static constexpr unsigned int INPUT_SIZE = 8192;
     static constexpr unsigned int PUTBACK_SIZE = 8;
 
+    /// Reads of at least this many bytes are converted straight into the caller's buffer.
+    static constexpr unsigned int DIRECT_MIN = 4096;
+
 protected:
     int_type underflow() override;
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
 
 private:
     void closeConverter();
+    /// Converts into `out` (up to `capacity` units); 0 at the end (the converter is closed).
+    size_t convertInto(char16_t* out, size_t capacity);
 
     std::istream* m_source;
     UConverter* m_conv = nullptr;
