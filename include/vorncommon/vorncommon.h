@@ -9,11 +9,13 @@
 #include <vorncommon/common/VxLibrary.h>
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/common/VxString.h>
+#include <vorncommon/common/VxChar.h>
 // ---- end common ----
 
 
 // ---- values ----
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxParser.h>
 // ---- end values ----
 
