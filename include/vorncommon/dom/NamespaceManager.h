@@ -45,7 +45,7 @@ class NamespaceManager : public VxRCObject {
 public:
     VX_DECLARE_TYPE(NamespaceManager, VxRCObject)
 
-    /// Takes a reference on the shared name table for its lifetime.
+    /// Binds "xml" and "xmlns" in the outermost scope (interned in the shared name table).
     NamespaceManager();
     ~NamespaceManager() override;
     NamespaceManager(const NamespaceManager&) = delete;
@@ -93,7 +93,6 @@ private:
 
     std::vector<Scope> m_scopes;
     int m_count = 0;
-    VxNameTable* m_nameTable = nullptr;
 };
 
 } // namespace VornCommon
