@@ -27,8 +27,10 @@ struct Encoding {
 };
 
 const Encoding kEncodings[] = {
-    {"Shift_JIS", "CP932", "日本語のテキストを変換する速さを測ります。カタカナ、ひらがな、漢字 ABC 123。\n"},
-    {"EUC-JP", "EUC-JP", "日本語のテキストを変換する速さを測ります。カタカナ、ひらがな、漢字 ABC 123。\n"},
+    {"Shift_JIS", "CP932",
+     "日本語のテキストを変換する速さを測ります。カタカナ、ひらがな、漢字 ABC 123。\n"},
+    {"EUC-JP", "EUC-JP",
+     "日本語のテキストを変換する速さを測ります。カタカナ、ひらがな、漢字 ABC 123。\n"},
     {"ISO-8859-5", "ISO-8859-5", "Съешь же ещё этих мягких французских булок, да выпей чаю. 123\n"},
 };
 
@@ -41,8 +43,9 @@ const std::string& input(const Encoding& e) {
         UConverter* conv = ucnv_open(e.name, &err);
         const icu::UnicodeString text = icu::UnicodeString::fromUTF8(e.sample);
         std::string unit(static_cast<size_t>(text.length()) * 4, '\0');
-        unit.resize(static_cast<size_t>(ucnv_fromUChars(conv, &unit[0], static_cast<int32_t>(unit.size()),
-                                                        text.getBuffer(), text.length(), &err)));
+        unit.resize(
+            static_cast<size_t>(ucnv_fromUChars(conv, &unit[0], static_cast<int32_t>(unit.size()),
+                                                text.getBuffer(), text.length(), &err)));
         ucnv_close(conv);
         while (bytes.size() + unit.size() <= kInputBytes) bytes += unit;
     }
@@ -67,7 +70,8 @@ template <class Stream> void streamDecode(benchmark::State& state, const Encodin
         std::istream src(&buf);
         Stream in(&src, e.name);
         size_t out = 0;
-        while (in.read(block.data(), kBlock) || in.gcount() > 0) out += static_cast<size_t>(in.gcount());
+        while (in.read(block.data(), kBlock) || in.gcount() > 0)
+            out += static_cast<size_t>(in.gcount());
         benchmark::DoNotOptimize(out);
         total = out;
     }
@@ -127,11 +131,15 @@ void rawUcnv(benchmark::State& state, const Encoding& e) {
 void registerAll() {
     for (const Encoding& e : kEncodings) {
         const std::string n = e.name;
-        benchmark::RegisterBenchmark(("RawIconv/" + n).c_str(), rawIconv, e)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("VxConvStream/" + n).c_str(), streamDecode<VornCommon::VxConvStream>, e)
+        benchmark::RegisterBenchmark(("RawIconv/" + n).c_str(), rawIconv, e)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("RawUcnv/" + n).c_str(), rawUcnv, e)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("VxICUStream/" + n).c_str(), streamDecode<VornCommon::VxICUStream>, e)
+        benchmark::RegisterBenchmark(("VxConvStream/" + n).c_str(),
+                                     streamDecode<VornCommon::VxConvStream>, e)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("RawUcnv/" + n).c_str(), rawUcnv, e)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("VxICUStream/" + n).c_str(),
+                                     streamDecode<VornCommon::VxICUStream>, e)
             ->Unit(benchmark::kMillisecond);
     }
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const kNames[] = {"Shift_JIS", "EUC-JP",  "ISO-2022-JP", "Big5",   "GBK",
-                              "EUC-KR",    "UTF-8",   "UTF-16",      "UTF-32", "ISO-8859-5",
+const char* const kNames[] = {"Shift_JIS", "EUC-JP",  "ISO-2022-JP", "Big5",     "GBK",
+                              "EUC-KR",    "UTF-8",   "UTF-16",      "UTF-32",   "ISO-8859-5",
                               "KoreanKSC", "latin-1", "US-ASCII",    "UTF-16BE", "cp1252"};
 
 template <class Stream> void drain(const std::string& data, const char* name, size_t block) {

@@ -8,8 +8,10 @@ void NamespaceMap::put(VxName prefix, VxName uri) {
     // Maps hold a handful of bindings: a sorted vector beats a tree and reuses its memory.
     auto it = m_entries.begin();
     while (it != m_entries.end() && it->prefix.getValue() < prefix.getValue()) ++it;
-    if (it != m_entries.end() && it->prefix == prefix) it->uri = uri;
-    else m_entries.insert(it, Entry{prefix, uri});
+    if (it != m_entries.end() && it->prefix == prefix)
+        it->uri = uri;
+    else
+        m_entries.insert(it, Entry{prefix, uri});
 }
 
 bool NamespaceMap::find(VxName prefix, VxName& uri) const {
@@ -24,7 +26,8 @@ bool NamespaceMap::find(VxName prefix, VxName& uri) const {
 }
 
 VxName NamespaceMap::getPrefix(int index) const {
-    return index >= 0 && index < getCount() ? m_entries[static_cast<size_t>(index)].prefix : VxName();
+    return index >= 0 && index < getCount() ? m_entries[static_cast<size_t>(index)].prefix
+                                            : VxName();
 }
 
 VxName NamespaceMap::getUri(int index) const {
@@ -68,13 +71,17 @@ void NamespaceManager::popScope() {
     if (m_count > 1) --m_count;
 }
 
-void NamespaceManager::reset() { m_count = 1; }
+void NamespaceManager::reset() {
+    m_count = 1;
+}
 
 void NamespaceManager::declareNamespace(VxName prefix, VxName uri) {
     Scope& s = m_scopes[static_cast<size_t>(m_count - 1)];
     if (!s.hasMap) {
-        if (s.map) s.map->clear();
-        else s.map = new NamespaceMap();
+        if (s.map)
+            s.map->clear();
+        else
+            s.map = new NamespaceMap();
         s.hasMap = true;
     }
     s.map->put(prefix, uri);

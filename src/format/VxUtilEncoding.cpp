@@ -67,8 +67,10 @@ template <class CharAt> std::string normalizeEncodingName(int32_t length, CharAt
             i = j;
             continue;
         }
-        if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z') out += static_cast<char>(c);
+        if (c >= 'a' && c <= 'z')
+            out += static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            out += static_cast<char>(c);
         ++i;
     }
     return out;
@@ -76,8 +78,9 @@ template <class CharAt> std::string normalizeEncodingName(int32_t length, CharAt
 
 std::string normalizeNarrow(const char* name) {
     const std::string s(name);
-    return normalizeEncodingName(static_cast<int32_t>(s.size()),
-                                 [&s](int32_t i) { return static_cast<char16_t>(s[static_cast<size_t>(i)]); });
+    return normalizeEncodingName(static_cast<int32_t>(s.size()), [&s](int32_t i) {
+        return static_cast<char16_t>(s[static_cast<size_t>(i)]);
+    });
 }
 
 const std::unordered_map<std::string, const char*>& aliasTable() {
@@ -113,9 +116,8 @@ UnicodeString VxUtil::getStandardEncoding(const UnicodeString& name) {
         const char* from;
         const char* to;
     } kSpecial[] = {
-        {"ANSI_X3.4", "ANSI_X3.4-1968"}, {"CHINESEBIG5", "BIG5"},
-        {"CHINESEGBK", "GBK"},           {"ISO_646.IRV", "ISO_646.IRV:1991"},
-        {"KOREANKSC", "KS_C_5601-1987"},
+        {"ANSI_X3.4", "ANSI_X3.4-1968"},     {"CHINESEBIG5", "BIG5"},         {"CHINESEGBK", "GBK"},
+        {"ISO_646.IRV", "ISO_646.IRV:1991"}, {"KOREANKSC", "KS_C_5601-1987"},
     };
     for (const auto& s : kSpecial)
         if (upper == UnicodeString(s.from, -1, US_INV)) {

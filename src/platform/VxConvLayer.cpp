@@ -14,10 +14,10 @@ namespace VxConvLayer {
 
 struct Converter {
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    bool fromUnits = false;    // the source side is UTF-16 in host order
-    bool stopOnError = true;   // decoding: invalid input ends the conversion
-    bool substitute = false;   // encoding: unmappable characters are replaced
-    bool bomPending = false;   // a byte-order mark is still to be written
+    bool fromUnits = false;  // the source side is UTF-16 in host order
+    bool stopOnError = true; // decoding: invalid input ends the conversion
+    bool substitute = false; // encoding: unmappable characters are replaced
+    bool bomPending = false; // a byte-order mark is still to be written
     uint32_t substChars = 0;
     uint32_t lineEnds = kLineEndsKeep;
 };
@@ -49,12 +49,9 @@ const char* iconvName(const char* name, bool decoding) {
         const char* forEncoding;
     };
     static const Entry kNames[] = {
-        {"UTF-16", kHostUtf16, kHostUtf16},
-        {"ISO-10646-UCS-2", "UTF-16", "UTF-16LE"},
-        {"ISO-10646-UCS-4", "UTF-32", "UTF-32LE"},
-        {"WINDOWS31J", "CP932", "CP932"},
-        {"KoreanKSC", "CP949", "CP949"},
-        {"ChineseGBK", "GBK", "GBK"},
+        {"UTF-16", kHostUtf16, kHostUtf16},        {"ISO-10646-UCS-2", "UTF-16", "UTF-16LE"},
+        {"ISO-10646-UCS-4", "UTF-32", "UTF-32LE"}, {"WINDOWS31J", "CP932", "CP932"},
+        {"KoreanKSC", "CP949", "CP949"},           {"ChineseGBK", "GBK", "GBK"},
         {"ChineseBIG5", "BIG5", "BIG5"},
     };
     for (const Entry& e : kNames)
@@ -80,7 +77,8 @@ bool emitUnits(Converter* c, const uint16_t* units, size_t count, char*& out, si
     size_t oLeft = outLeft;
     // Output is committed only on success; iconv picks the target charset before it writes
     // a shift sequence, so a character it cannot represent leaves its state alone.
-    if (iconv(c->cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
+    if (iconv(c->cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1) || inLeft != 0)
+        return false;
     out = o;
     outLeft = oLeft;
     return true;
@@ -92,7 +90,8 @@ enum class Step { Done, Failed, Continue };
 Step convertRun(Converter* c, char*& in, size_t& inLeft, char*& out, size_t& outLeft,
                 bool& failed) {
     while (inLeft > 0) {
-        if (iconv(c->cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) return Step::Continue;
+        if (iconv(c->cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+            return Step::Continue;
         if (errno == E2BIG || errno == EINVAL) return Step::Done;
         if (errno != EILSEQ) {
             failed = true;
@@ -151,7 +150,8 @@ int openDestination(Context* ctx, const uint32_t* options, const char* encoding)
 }
 
 int openSource(Context* ctx, const uint32_t* options, const char* encoding) {
-    if (!ctx || !options || !encoding || !ctx->destName[0] || !isAcceptableName(encoding)) return -1;
+    if (!ctx || !options || !encoding || !ctx->destName[0] || !isAcceptableName(encoding))
+        return -1;
     if (options[kSourceOptValid] != 1) return -1;
     release(ctx);
     const bool fromUnits = equalsIgnoreCase(encoding, "UTF-16");
@@ -287,8 +287,9 @@ bool isAcceptableName(const char* name) {
     size_t n = 0;
     for (const char* p = name; *p; ++p, ++n) {
         const char ch = *p;
-        const bool ok = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                        ch == '.' || ch == '_' || ch == ':' || ch == '-' || ch == '+' || ch == '(' || ch == ')';
+        const bool ok = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                        (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' || ch == ':' ||
+                        ch == '-' || ch == '+' || ch == '(' || ch == ')';
         if (!ok || n >= 39) return false;
     }
     return n > 0;

@@ -11,11 +11,11 @@ namespace VxConvLayer {
 
 /// Words of the destination-side option record (72 words, 288 bytes).
 constexpr int kDestOptionWords = 72;
-constexpr int kDestOptWriteBOM = 0;    ///< nonzero: write a byte-order mark to a Unicode target
-constexpr int kDestOptSubstitute = 1;  ///< nonzero: replace unmappable characters
-constexpr int kDestOptValid = 2;       ///< must be 1
-constexpr int kDestOptSubstChars = 3;  ///< high half: wide substitute, low half: narrow one
-constexpr int kDestOptLineEnds = 70;   ///< line-end mode (LF_CONVERT values; 3 keeps them)
+constexpr int kDestOptWriteBOM = 0;   ///< nonzero: write a byte-order mark to a Unicode target
+constexpr int kDestOptSubstitute = 1; ///< nonzero: replace unmappable characters
+constexpr int kDestOptValid = 2;      ///< must be 1
+constexpr int kDestOptSubstChars = 3; ///< high half: wide substitute, low half: narrow one
+constexpr int kDestOptLineEnds = 70;  ///< line-end mode (LF_CONVERT values; 3 keeps them)
 /// Words of the source-side option record (3 words).
 constexpr int kSourceOptionWords = 3;
 constexpr int kSourceOptStopOnError = 0; ///< nonzero: invalid input ends the conversion
@@ -69,9 +69,9 @@ const char* getTablePath();
 struct DetectSample {
     const char* data;
     uint32_t length;
-    char name[40];   ///< out: the detected encoding's canonical name
-    int confidence;  ///< out: 0..100
-    bool confident;  ///< out: confidence reaches 50
+    char name[40];  ///< out: the detected encoding's canonical name
+    int confidence; ///< out: 0..100
+    bool confident; ///< out: confidence reaches 50
 };
 /// Detects the encoding of the sample. 1 on success.
 int detect(DetectSample* sample);

@@ -8,7 +8,6 @@
 
 namespace VornCommon {
 
-
 namespace {
 // Room for one full pending buffer in any target: 4096 UTF-16 units, each at most 4 bytes
 // plus shift sequences; the layer stops cleanly when it runs out anyway.
@@ -46,7 +45,9 @@ VxConvOStreamBuf::~VxConvOStreamBuf() {
     delete m_ctx;
 }
 
-bool VxConvOStreamBuf::is_open() const { return m_ctx->converter != nullptr && !m_failed; }
+bool VxConvOStreamBuf::is_open() const {
+    return m_ctx->converter != nullptr && !m_failed;
+}
 
 bool VxConvOStreamBuf::writeTarget(const char* bytes, size_t length) {
     if (length == 0) return true;
@@ -120,7 +121,9 @@ VxConvOStream::VxConvOStream(std::ostream* target, const char* encoding, bool wr
                              LF_CONVERT lineEnds, bool substitute)
     : std::ostream(&m_buf), m_buf(target, encoding, writeBOM, lineEnds, substitute) {}
 
-VxConvOStream::~VxConvOStream() { m_buf.finish(); }
+VxConvOStream::~VxConvOStream() {
+    m_buf.finish();
+}
 
 VxConvOStream& VxConvOStream::writeString(const UnicodeString& text) {
     if (text.length() > 0)

@@ -73,7 +73,9 @@ VxConvStreamBuf::~VxConvStreamBuf() {
     delete m_ctx;
 }
 
-bool VxConvStreamBuf::is_open() const { return m_ctx->converter != nullptr; }
+bool VxConvStreamBuf::is_open() const {
+    return m_ctx->converter != nullptr;
+}
 
 void VxConvStreamBuf::closeConversion() {
     VxConvLayer::release(m_ctx);

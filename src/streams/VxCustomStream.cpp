@@ -8,7 +8,9 @@ namespace VornCommon {
 VxCustomStreamBuf::VxCustomStreamBuf(VxCustomStreamController* controller)
     : m_controller(controller) {}
 
-VxCustomStreamBuf::~VxCustomStreamBuf() { flushOutput(); }
+VxCustomStreamBuf::~VxCustomStreamBuf() {
+    flushOutput();
+}
 
 bool VxCustomStreamBuf::flushOutput() {
     const int pending = static_cast<int>(pptr() - pbase());

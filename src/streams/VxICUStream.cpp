@@ -75,7 +75,8 @@ size_t VxICUStreamBuf::convertInto(char16_t* out, size_t capacity) {
         }
         if (produced > 0) {
 #if U_IS_BIG_ENDIAN
-            for (char16_t* p = out; p < target; ++p) *p = static_cast<char16_t>((*p >> 8) | (*p << 8));
+            for (char16_t* p = out; p < target; ++p)
+                *p = static_cast<char16_t>((*p >> 8) | (*p << 8));
 #endif
             return produced;
         }
@@ -105,7 +106,8 @@ std::streamsize VxICUStreamBuf::xsgetn(char* s, std::streamsize n) {
     }
     while (n - done >= static_cast<std::streamsize>(DIRECT_MIN) && m_conv &&
            reinterpret_cast<uintptr_t>(s + done) % alignof(char16_t) == 0) {
-        const size_t units = convertInto(reinterpret_cast<char16_t*>(s + done), static_cast<size_t>(n - done) / 2);
+        const size_t units =
+            convertInto(reinterpret_cast<char16_t*>(s + done), static_cast<size_t>(n - done) / 2);
         if (units == 0) break;
         done += static_cast<std::streamsize>(units * 2);
         // The last bytes delivered stay available for putting back.

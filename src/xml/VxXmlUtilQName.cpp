@@ -41,7 +41,8 @@ UnicodeString VxXmlUtil::makeNSQNameStr(const UnicodeString& namespaceUri,
     if (namespaceUri.isEmpty()) return localName;
     if (namespaceUri == NamespaceManager::XML_NAMESPACE) return UnicodeString(u"xml:") + localName;
     if (namespaceUri == NamespaceManager::XMLNS_NAMESPACE)
-        return localName == UnicodeString(u"xmlns") ? localName : UnicodeString(u"xmlns:") + localName;
+        return localName == UnicodeString(u"xmlns") ? localName
+                                                    : UnicodeString(u"xmlns:") + localName;
     UnicodeString q(u'{');
     return q.append(namespaceUri).append(u"}:", 2).append(localName);
 }

@@ -7,7 +7,9 @@ using namespace VornCommon;
 
 namespace {
 
-VxName N(const char16_t* s) { return VxName(UnicodeString(s)); }
+VxName N(const char16_t* s) {
+    return VxName(UnicodeString(s));
+}
 std::string S(VxName n) {
     std::string out;
     n.toString().toUTF8String(out);

@@ -49,8 +49,11 @@ TEST(VxConvOStream, CrLfSplitAcrossWritesStaysOneLineEnd) {
 }
 
 TEST(VxConvOStream, ByteOrderMarkOnlyForUnicodeTargets) {
-    EXPECT_EQ(encode(u"A", "UTF-8", true), "\xEF\xBB\xBF" "A");
-    EXPECT_EQ(encode(u"A", "UTF-16LE", true), std::string("\xFF\xFE" "A\0", 4));
+    EXPECT_EQ(encode(u"A", "UTF-8", true), "\xEF\xBB\xBF"
+                                           "A");
+    EXPECT_EQ(encode(u"A", "UTF-16LE", true), std::string("\xFF\xFE"
+                                                          "A\0",
+                                                          4));
     EXPECT_EQ(encode(u"A", "ISO-8859-1", true), "A");
     EXPECT_EQ(encode(u"A", "UTF-8", false), "A");
 }
@@ -58,9 +61,12 @@ TEST(VxConvOStream, ByteOrderMarkOnlyForUnicodeTargets) {
 TEST(VxConvOStream, UnmappableCharacters) {
     // U+3013 where the target has it, else '?'.
     EXPECT_EQ(encode(u"a\u20ACb", "ISO-8859-1"), "a?b");
-    EXPECT_EQ(encode(u"a\U0001F600b", "Shift_JIS"), "a\x81\xAC" "b") << "a whole surrogate pair";
+    EXPECT_EQ(encode(u"a\U0001F600b", "Shift_JIS"), "a\x81\xAC"
+                                                    "b")
+        << "a whole surrogate pair";
     bool ok = true;
-    const std::string partial = encode(u"ab\u20ACcd", "ISO-8859-1", false, LF_CONVERT_NONE, false, &ok);
+    const std::string partial =
+        encode(u"ab\u20ACcd", "ISO-8859-1", false, LF_CONVERT_NONE, false, &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(partial, "ab") << "the text before the character still arrives";
 }

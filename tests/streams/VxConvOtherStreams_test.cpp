@@ -75,7 +75,8 @@ public:
         ++reads;
         if (failReads) return -1;
         if (pos >= input.size()) return -1;
-        int n = static_cast<int>(std::min<size_t>({size_t(maxCount), size_t(chunk), input.size() - pos}));
+        int n = static_cast<int>(
+            std::min<size_t>({size_t(maxCount), size_t(chunk), input.size() - pos}));
         std::memcpy(buffer, input.data() + pos, static_cast<size_t>(n));
         pos += static_cast<size_t>(n);
         return n;
@@ -106,7 +107,8 @@ TEST(VxCustomStream, ReadsInChunksWithPutBack) {
         if (got.size() % 5000 == 0) {
             // Right after a refill boundary: ten bytes can go back.
             for (int k = 0; k < 10; ++k) ASSERT_TRUE(s.unget());
-            for (int k = 10; k > 0; --k) ASSERT_EQ(s.get(), static_cast<unsigned char>(got[got.size() - k]));
+            for (int k = 10; k > 0; --k)
+                ASSERT_EQ(s.get(), static_cast<unsigned char>(got[got.size() - k]));
         }
     }
     EXPECT_EQ(got, data);

@@ -15,8 +15,8 @@ using namespace convtest;
 namespace {
 
 struct Sample {
-    const char* name;      // as a document would declare it
-    const char* icuName;   // ICU's converter that makes the reference bytes
+    const char* name;    // as a document would declare it
+    const char* icuName; // ICU's converter that makes the reference bytes
     const char* utf8Text;
 };
 
@@ -74,8 +74,8 @@ TEST(VxConvStream, EncodesAndDecodesThroughAllThreeStreams) {
 
 TEST(VxConvStream, LibraryAliasesOpenBothStreams) {
     // The canonical names, as the parser hands them on, and ordinary aliases.
-    const char* names[] = {"WINDOWS31J", "KoreanKSC", "ChineseGBK", "ChineseBIG5", "latin1",
-                           "ISO-10646-UCS-2", "UTF-16BE", "cyrillic"};
+    const char* names[] = {"WINDOWS31J", "KoreanKSC",       "ChineseGBK", "ChineseBIG5",
+                           "latin1",     "ISO-10646-UCS-2", "UTF-16BE",   "cyrillic"};
     for (const char* name : names) {
         std::istringstream a("x"), b("x");
         EXPECT_TRUE(VxConvStream(&a, name).is_open()) << name;
@@ -84,8 +84,9 @@ TEST(VxConvStream, LibraryAliasesOpenBothStreams) {
 }
 
 TEST(VxConvStream, UnknownOrUnsafeNamesLeaveTheStreamClosed) {
-    const char* names[] = {"x-no-such-encoding", "", "UTF-8//TRANSLIT", "../../tmp/evil", "UTF-8,swaptfs",
-                           "/usr/share/icu/x.cnv"};
+    const char* names[] = {"x-no-such-encoding", "",
+                           "UTF-8//TRANSLIT",    "../../tmp/evil",
+                           "UTF-8,swaptfs",      "/usr/share/icu/x.cnv"};
     for (const char* name : names) {
         std::istringstream a("abc"), b("abc");
         VxConvStream conv(&a, name);
@@ -114,8 +115,10 @@ TEST(VxConvStream, UTF16WithoutConversionNamesStillWork) {
 TEST(VxConvStream, MultiByteSequencesAcrossBufferBoundaries) {
     const UnicodeString tail = UnicodeString::fromUTF8("日本語テキスト");
     for (const char* enc : {"Shift_JIS", "EUC-JP", "UTF-8", "GBK"}) {
-        const std::string tailBytes = icuEncode(tail, enc == std::string("Shift_JIS") ? "windows-31j" : enc);
-        for (size_t boundary : {size_t(VxConvStreamBuf::INPUT_SIZE), size_t(VxICUStreamBuf::INPUT_SIZE)}) {
+        const std::string tailBytes =
+            icuEncode(tail, enc == std::string("Shift_JIS") ? "windows-31j" : enc);
+        for (size_t boundary :
+             {size_t(VxConvStreamBuf::INPUT_SIZE), size_t(VxICUStreamBuf::INPUT_SIZE)}) {
             for (size_t pad = boundary - 4; pad <= boundary + 1; ++pad) {
                 const std::string bytes = std::string(pad, 'a') + tailBytes;
                 const UnicodeString expected = UnicodeString(UnicodeString(pad, u'a', pad)) + tail;
@@ -138,7 +141,8 @@ TEST(VxConvStream, TruncatedInputEndsCleanlyAfterTheCompleteCharacters) {
                 const UnicodeString b = decode<VxICUStream>(bytes, enc);
                 EXPECT_TRUE(expected.startsWith(a)) << enc << " cut " << cut;
                 EXPECT_TRUE(expected.startsWith(b)) << enc << " cut " << cut;
-                EXPECT_GE(a.length(), static_cast<int32_t>(pad) + (cut >= 2 ? 1 : 0)) << enc << " cut " << cut;
+                EXPECT_GE(a.length(), static_cast<int32_t>(pad) + (cut >= 2 ? 1 : 0))
+                    << enc << " cut " << cut;
             }
         }
     }
@@ -174,8 +178,10 @@ template <class Stream> void checkPutBack(const char* enc, int depth) {
         got += static_cast<char>(c);
         // Back by up to `depth` bytes and forward again, wherever the last refill happened.
         const int back = std::min<int>(depth, static_cast<int>(got.size()));
-        for (int k = 0; k < back; ++k) ASSERT_TRUE(in.unget()) << "at " << got.size() << " depth " << k;
-        for (int k = back; k > 0; --k) ASSERT_EQ(in.get(), static_cast<unsigned char>(got[got.size() - k]));
+        for (int k = 0; k < back; ++k)
+            ASSERT_TRUE(in.unget()) << "at " << got.size() << " depth " << k;
+        for (int k = back; k > 0; --k)
+            ASSERT_EQ(in.get(), static_cast<unsigned char>(got[got.size() - k]));
     }
     EXPECT_EQ(got, expected);
 }
@@ -199,7 +205,8 @@ template <class Stream> void checkBlockReads(const char* enc) {
             if (in.gcount() < 8) continue;
             in.clear();
             for (int k = 0; k < 8; ++k) ASSERT_TRUE(in.unget()) << "after a block read";
-            for (int k = 8; k > 0; --k) ASSERT_EQ(in.get(), static_cast<unsigned char>(got[got.size() - k]));
+            for (int k = 8; k > 0; --k)
+                ASSERT_EQ(in.get(), static_cast<unsigned char>(got[got.size() - k]));
         }
         EXPECT_EQ(got, expected) << enc << " offset " << offset;
     }
@@ -227,7 +234,8 @@ TEST(VxConvStream, DetectEncoding) {
 
     EXPECT_FALSE(VxConvStream::detectEncoding(static_cast<const char*>(nullptr), name, confident));
     EXPECT_FALSE(VxConvStream::detectEncoding("", name, confident));
-    EXPECT_FALSE(VxConvStream::detectEncoding(static_cast<std::istream*>(nullptr), name, confident));
+    EXPECT_FALSE(
+        VxConvStream::detectEncoding(static_cast<std::istream*>(nullptr), name, confident));
     std::istringstream empty;
     EXPECT_FALSE(VxConvStream::detectEncoding(&empty, name, confident));
 }

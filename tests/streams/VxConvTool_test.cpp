@@ -4,15 +4,21 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "VxConvTestUtil.h"
 
 namespace {
 
 // Runs vxtool with the given input file on standard input; returns standard output.
 std::string runTool(const std::string& args, const std::string& input, int* status) {
-    const std::string inPath = ::testing::TempDir() + "vxconv_tool_in.bin";
+    static int counter = 0;
+    // Tests run in parallel processes: one file per process and call.
+    const std::string inPath = ::testing::TempDir() + "vxconv_tool_" + std::to_string(getpid()) + "_" +
+                               std::to_string(++counter) + ".bin";
     std::ofstream(inPath, std::ios::binary) << input;
-    const std::string cmd = std::string("'") + VXTOOL_PATH + "' " + args + " < '" + inPath + "' 2>/dev/null";
+    const std::string cmd =
+        std::string("'") + VXTOOL_PATH + "' " + args + " < '" + inPath + "' 2>/dev/null";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -45,7 +51,8 @@ TEST(VxConvTool, UnknownEncodingFails) {
 
 TEST(VxConvTool, Detect) {
     icu::UnicodeString text;
-    for (int i = 0; i < 50; ++i) text += icu::UnicodeString::fromUTF8("日本語のテキストです。カタカナとひらがな。");
+    for (int i = 0; i < 50; ++i)
+        text += icu::UnicodeString::fromUTF8("日本語のテキストです。カタカナとひらがな。");
     int status = -1;
     EXPECT_EQ(runTool("detect", convtest::icuEncode(text, "EUC-JP"), &status), "EUC-JP\n");
     EXPECT_EQ(status, 0);

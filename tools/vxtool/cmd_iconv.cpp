@@ -93,7 +93,8 @@ int cmdDetect(const std::vector<std::string>& args) {
     return 0;
 }
 
-const vxtool::CommandRegistration regIconv("iconv", "iconv <from> [--to <encoding>] [--icu]", &cmdIconv);
+const vxtool::CommandRegistration regIconv("iconv", "iconv <from> [--to <encoding>] [--icu]",
+                                           &cmdIconv);
 const vxtool::CommandRegistration regDetect("detect", "detect", &cmdDetect);
 
 } // namespace

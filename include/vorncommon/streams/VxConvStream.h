@@ -44,8 +44,8 @@ private:
 
     std::istream* m_source;
     VxConvLayer::Context* m_ctx;
-    char* m_input = nullptr;   // INPUT_SIZE bytes
-    char* m_output = nullptr;  // PUTBACK_SIZE + output capacity
+    char* m_input = nullptr;  // INPUT_SIZE bytes
+    char* m_output = nullptr; // PUTBACK_SIZE + output capacity
     unsigned int m_inputUsed = 0;
     bool m_sourceEnded = false;
 };
@@ -84,8 +84,8 @@ public:
     /// Opens the conversion to `encoding`. `writeBOM`: start a Unicode target with a byte-order
     /// mark. `substitute`: characters the target cannot represent become U+3013 (or '?' where
     /// that is not representable either); otherwise such a character fails the stream.
-    VxConvOStreamBuf(std::ostream* target, const char* encoding, bool writeBOM,
-                     LF_CONVERT lineEnds, bool substitute);
+    VxConvOStreamBuf(std::ostream* target, const char* encoding, bool writeBOM, LF_CONVERT lineEnds,
+                     bool substitute);
     ~VxConvOStreamBuf() override;
     VxConvOStreamBuf(const VxConvOStreamBuf&) = delete;
     VxConvOStreamBuf& operator=(const VxConvOStreamBuf&) = delete;
@@ -118,7 +118,7 @@ private:
 
     std::ostream* m_target;
     VxConvLayer::Context* m_ctx;
-    char* m_pending = nullptr;  // BUFFER_SIZE bytes of UTF-16 to convert
+    char* m_pending = nullptr; // BUFFER_SIZE bytes of UTF-16 to convert
     char* m_converted = nullptr;
     unsigned long long m_outputLength = 0;
     unsigned int m_limit = 0;
