@@ -1,6 +1,7 @@
 #include <vorncommon/streams/VxConvStream.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -84,16 +85,8 @@ void VxConvStreamBuf::closeConversion() {
     m_inputUsed = 0;
 }
 
-VxConvStreamBuf::int_type VxConvStreamBuf::underflow() {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (!m_ctx->converter) return traits_type::eof();
-
-    // Keep the last bytes delivered in front of the new ones, for putting back.
-    const size_t keep = eback() ? std::min<size_t>(PUTBACK_SIZE, gptr() - eback()) : 0;
-    char* const start = m_output + PUTBACK_SIZE;
-    if (keep > 0) std::memmove(start - keep, gptr() - keep, keep);
-
-    for (;;) {
+size_t VxConvStreamBuf::convertInto(char* out, size_t capacity) {
+    while (m_ctx->converter) {
         if (!m_sourceEnded && m_inputUsed < INPUT_SIZE) {
             m_source->read(m_input + m_inputUsed, INPUT_SIZE - m_inputUsed);
             m_inputUsed += static_cast<unsigned int>(m_source->gcount());
@@ -102,23 +95,54 @@ VxConvStreamBuf::int_type VxConvStreamBuf::underflow() {
         m_ctx->input = m_input;
         m_ctx->inputLength = m_inputUsed;
         m_ctx->flags = m_sourceEnded ? VxConvLayer::kFlagFinal : 0;
-        m_ctx->output = start;
-        m_ctx->outputSize = kOutputCapacity;
+        m_ctx->output = out;
+        m_ctx->outputSize = static_cast<uint32_t>(std::min<size_t>(capacity, kOutputCapacity));
         VxConvLayer::convert(m_ctx);
         const unsigned int consumed = std::min(m_ctx->inputConsumed, m_inputUsed);
-        std::memmove(m_input, m_input + consumed, m_inputUsed - consumed);
+        if (consumed < m_inputUsed)
+            std::memmove(m_input, m_input + consumed, m_inputUsed - consumed);
         m_inputUsed -= consumed;
         if (m_ctx->status == VxConvLayer::kStatusFailed) break;
-        if (m_ctx->outputLength > 0) {
-            setg(start - keep, start, start + m_ctx->outputLength);
-            return traits_type::to_int_type(*gptr());
-        }
+        if (m_ctx->outputLength > 0) return m_ctx->outputLength;
         // Nothing came out: go on only while more input can still arrive.
         if (consumed == 0 && (m_sourceEnded || m_inputUsed == INPUT_SIZE)) break;
     }
     closeConversion();
-    setg(start - keep, start, start);
-    return traits_type::eof();
+    return 0;
+}
+
+VxConvStreamBuf::int_type VxConvStreamBuf::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (!m_ctx->converter) return traits_type::eof();
+
+    // Keep the last bytes delivered in front of the new ones, for putting back.
+    const size_t keep = eback() ? std::min<size_t>(PUTBACK_SIZE, gptr() - eback()) : 0;
+    char* const start = m_output + PUTBACK_SIZE;
+    if (keep > 0) std::memmove(start - keep, gptr() - keep, keep);
+    const size_t produced = convertInto(start, kOutputCapacity);
+    setg(start - keep, start, start + produced);
+    return produced ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+}
+
+std::streamsize VxConvStreamBuf::xsgetn(char* s, std::streamsize n) {
+    // Large reads are converted straight into the caller's buffer, saving a copy.
+    std::streamsize done = std::min<std::streamsize>(n, egptr() - gptr());
+    if (done > 0) {
+        std::memcpy(s, gptr(), static_cast<size_t>(done));
+        gbump(static_cast<int>(done));
+    }
+    while (n - done >= static_cast<std::streamsize>(DIRECT_MIN) && m_ctx->converter) {
+        const size_t produced = convertInto(s + done, static_cast<size_t>(n - done));
+        if (produced == 0) break;
+        done += static_cast<std::streamsize>(produced);
+        // The last bytes delivered stay available for putting back.
+        const size_t keep = std::min<size_t>(PUTBACK_SIZE, static_cast<size_t>(done));
+        char* const start = m_output + PUTBACK_SIZE;
+        std::memcpy(start - keep, s + done - keep, keep);
+        setg(start - keep, start, start);
+    }
+    if (done < n) done += std::streambuf::xsgetn(s + done, n - done);
+    return done;
 }
 
 VxConvStream::VxConvStream(std::istream* source, const char* encoding)

@@ -4,6 +4,7 @@
 #ifndef VORNCOMMON_STREAMS_VXCONVSTREAM_H
 #define VORNCOMMON_STREAMS_VXCONVSTREAM_H
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <streambuf>
@@ -35,12 +36,18 @@ public:
     /// Size of the input buffer, and of the put-back area kept in front of new output.
     static constexpr unsigned int INPUT_SIZE = 4096;
     static constexpr unsigned int PUTBACK_SIZE = 16;
+    /// Reads of at least this many bytes are converted straight into the caller's buffer.
+    static constexpr unsigned int DIRECT_MIN = 4096;
 
 protected:
     int_type underflow() override;
+    std::streamsize xsgetn(char* s, std::streamsize n) override;
 
 private:
     void closeConversion();
+    /// Converts into `out` (up to `capacity` bytes, at least DIRECT_MIN); 0 at the end (the
+    /// conversion is closed then).
+    size_t convertInto(char* out, size_t capacity);
 
     std::istream* m_source;
     VxConvLayer::Context* m_ctx;
