@@ -17,6 +17,8 @@
 #include <vorncommon/values/VxName.h>
 #include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxParser.h>
+#include <vorncommon/values/VxScript.h>
+#include <vorncommon/values/VxLang.h>
 // ---- end values ----
 
 
@@ -39,6 +41,7 @@
 
 
 // ---- uri ----
+#include <vorncommon/uri/VxUri.h>
 // ---- end uri ----
 
 
