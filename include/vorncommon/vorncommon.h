@@ -23,6 +23,7 @@
 
 
 // ---- dom ----
+#include <vorncommon/dom/NamespaceManager.h>
 // ---- end dom ----
 
 
@@ -32,6 +33,10 @@
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxConvStream.h>
+#include <vorncommon/streams/VxICUStream.h>
+#include <vorncommon/streams/VxStrStream.h>
+#include <vorncommon/streams/VxCustomStream.h>
 // ---- end streams ----
 
 
