@@ -17,10 +17,13 @@
 #include <vorncommon/values/VxName.h>
 #include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxParser.h>
+#include <vorncommon/values/VxScript.h>
+#include <vorncommon/values/VxLang.h>
 // ---- end values ----
 
 
 // ---- dom ----
+#include <vorncommon/dom/NamespaceManager.h>
 // ---- end dom ----
 
 
@@ -31,10 +34,15 @@
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxConvStream.h>
+#include <vorncommon/streams/VxICUStream.h>
+#include <vorncommon/streams/VxStrStream.h>
+#include <vorncommon/streams/VxCustomStream.h>
 // ---- end streams ----
 
 
 // ---- uri ----
+#include <vorncommon/uri/VxUri.h>
 #include <vorncommon/uri/VxUriStream.h>
 // ---- end uri ----
 
