@@ -28,6 +28,7 @@
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxMemStream.h>
 // ---- end streams ----
 
 
