@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include <unicode/ustring.h>
 
@@ -57,7 +59,9 @@ void appendBase64(std::istream& in, unsigned int sizeHint, UnicodeString& out) {
         if (got == 0) break;
         size_t n = carry + got;
         size_t whole = n / 3 * 3;
-        int32_t need = len + static_cast<int32_t>(whole / 3 * 4) + 4;
+        int64_t need64 = int64_t(len) + int64_t(whole / 3 * 4) + 4;
+        if (need64 > INT32_MAX) throw std::length_error("Base64 text too long for a string");
+        int32_t need = static_cast<int32_t>(need64);
         if (need > cap) {
             out.releaseBuffer(len);
             buf = out.getBuffer(std::max(need, cap < INT32_MAX / 2 ? cap * 2 : need));

@@ -4,8 +4,14 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <vorncommon/streams/VxMemStream.h>
 
@@ -116,12 +122,17 @@ TEST(VxUtilText, UnquoteString) {
         int mode;
         const char* result; // nullptr: bogus
     } cases[] = {
-        {"  'abc'  ", A, "abc"},   {"'a'b'", A, "a'b"}, // text after the closing delimiter: outer
-                                                        // pair taken
-        {"'a'b'", A | T, nullptr},                      // ... not with doubling
-        {"'a'b'", A | C, nullptr},                      // ... nor with CSS escapes
-        {"'a'b", A, nullptr},      {"'a''b'", A | T, "a'b"}, {"\"x\\22y\"", D | C, "x\"y"},
-        {"plain", 0, "plain"},     {"'", A, nullptr},        {"", D | A, nullptr},
+        {"  'abc'  ", A, "abc"},
+        {"'a'b'", A, "a'b"},       // text after the closing delimiter: outer
+                                   // pair taken
+        {"'a'b'", A | T, nullptr}, // ... not with doubling
+        {"'a'b'", A | C, nullptr}, // ... nor with CSS escapes
+        {"'a'b", A, nullptr},
+        {"'a''b'", A | T, "a'b"},
+        {"\"x\\22y\"", D | C, "x\"y"},
+        {"plain", 0, "plain"},
+        {"'", A, nullptr},
+        {"", D | A, nullptr},
     };
     for (const Case& c : cases) {
         UnicodeString r = VxUtil::unquoteString(u(c.text), c.mode);
@@ -291,4 +302,28 @@ TEST(VxUtilText, RoundingNaNAndToString) {
     EXPECT_EQ(utf8(VxUtil::toString(1e20)), "1e+20");
     EXPECT_EQ(utf8(VxUtil::toString(12.0)), "12");
     EXPECT_EQ(utf8(VxUtil::toString(1.0 / 3)), "0.333333");
+}
+
+TEST(VxUtilText, VxtoolBase64RoundTrip) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    std::string base = dir + "/vxutiltext_b64_" + std::to_string(::getpid());
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 131 + (i >> 5));
+    {
+        std::ofstream f(base + ".bin", std::ios::binary);
+        f << bytes;
+    }
+    std::string tool = VXTOOL_PATH;
+    ASSERT_EQ(std::system((tool + " base64 encode < " + base + ".bin > " + base + ".txt").c_str()),
+              0);
+    ASSERT_EQ(std::system((tool + " base64 decode < " + base + ".txt > " + base + ".out").c_str()),
+              0);
+    std::ifstream txt(base + ".txt", std::ios::binary), back(base + ".out", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(txt)), std::istreambuf_iterator<char>());
+    std::string decoded((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, encode(bytes) + "\n");
+    EXPECT_EQ(decoded, bytes);
+    EXPECT_NE(std::system((tool + " base64 sideways < /dev/null 2>/dev/null").c_str()), 0);
+    for (const char* ext : {".bin", ".txt", ".out"}) std::remove((base + ext).c_str());
 }
