@@ -27,6 +27,18 @@ struct DecodeTable {
 };
 constexpr DecodeTable kDecode;
 
+// The same, pre-shifted for each place in a group of four; bit 31 marks a non-alphabet unit.
+struct ShiftedTables {
+    uint32_t t[4][128];
+    constexpr ShiftedTables() : t() {
+        DecodeTable d;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 128; ++i)
+                t[k][i] = d.v[i] & 0x80 ? 0x80000000u : uint32_t(d.v[i]) << (18 - 6 * k);
+    }
+};
+constexpr ShiftedTables kShifted;
+
 // Two alphabet characters for every 12-bit value: one table load per pair of output units.
 struct PairTable {
     char16_t v[4096][2];
@@ -127,12 +139,20 @@ void VxUtil::decodeBase64(const char16_t* text, int32_t length, std::ostream& ou
         // Whole groups of four alphabet characters, the common case.
         if (count == 0) {
             while (i + 4 <= n) {
-                char16_t c0 = text[i], c1 = text[i + 1], c2 = text[i + 2], c3 = text[i + 3];
-                if ((c0 | c1 | c2 | c3) >= 128) break;
-                uint8_t d0 = kDecode.v[c0], d1 = kDecode.v[c1], d2 = kDecode.v[c2],
-                        d3 = kDecode.v[c3];
-                if ((d0 | d1 | d2 | d3) & 0x80) break;
-                uint32_t v = (uint32_t(d0) << 18) | (uint32_t(d1) << 12) | (uint32_t(d2) << 6) | d3;
+                // One 64-bit load for four units; any unit at or above 128 leaves the fast path.
+                uint64_t w;
+                std::memcpy(&w, text + i, sizeof w);
+                if (w & 0xFF80FF80FF80FF80ull) break;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                unsigned c0 = unsigned(w >> 48), c1 = unsigned(w >> 32) & 0xFFFF,
+                         c2 = unsigned(w >> 16) & 0xFFFF, c3 = unsigned(w) & 0xFFFF;
+#else
+                unsigned c0 = unsigned(w) & 0xFFFF, c1 = unsigned(w >> 16) & 0xFFFF,
+                         c2 = unsigned(w >> 32) & 0xFFFF, c3 = unsigned(w >> 48);
+#endif
+                uint32_t v =
+                    kShifted.t[0][c0] | kShifted.t[1][c1] | kShifted.t[2][c2] | kShifted.t[3][c3];
+                if (v & 0x80000000u) break;
                 buf[o] = static_cast<char>(v >> 16);
                 buf[o + 1] = static_cast<char>(v >> 8);
                 buf[o + 2] = static_cast<char>(v);
