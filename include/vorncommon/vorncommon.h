@@ -9,12 +9,16 @@
 #include <vorncommon/common/VxLibrary.h>
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/common/VxString.h>
+#include <vorncommon/common/VxChar.h>
 // ---- end common ----
 
 
 // ---- values ----
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxParser.h>
+#include <vorncommon/values/VxScript.h>
+#include <vorncommon/values/VxLang.h>
 // ---- end values ----
 
 

@@ -1,0 +1,60 @@
+// vxtool number and vxtool kansuji.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+RunResult run(const std::string& args) {
+    std::string cmd = std::string("'") + VXTOOL_PATH + "' " + args + " 2>/dev/null";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) r.out += buf;
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST(VxNumberFormatTool, NumberAndKansuji) {
+    if (access(VXTOOL_PATH, X_OK) != 0) GTEST_SKIP() << "vxtool not built: " << VXTOOL_PATH;
+    struct Case {
+        const char* args;
+        int status;
+        const char* out;
+    } cases[] = {
+        {"number 1994 I", 0, "MCMXCIV\n"},
+        {"number 27 a --lang de", 0, "ß\n"},
+        {"number -- -1234567 1 --sep , --size 3", 2, ""},
+        {"number -1234567 1 --sep ', ' --size 3", 0, "-1, 234, 567\n"},
+        {"number 12 '(一)'", 0, "(一二)\n"},
+        {"number 12", 2, ""},
+        {"number x I", 2, ""},
+        {"number 99999999999999999999 1", 2, ""},
+        {"number 5 1 --size", 2, ""},
+        {"number 5 1 --sep ,", 2, ""},
+        {"kansuji 12345 --mode readable", 0, "一万二千三百四十五\n"},
+        {"kansuji 第12章 --mode readable", 0, "第十二章\n"},
+        {"kansuji 2011 --style latin", 0, "２０１１\n"},
+        {"kansuji 123450000 --mode grouping", 0, "一億二三四五万\n"},
+        {"kansuji -5 --mode readable", 0, "-五\n"},
+        {"kansuji 1 --mode sideways", 2, ""},
+        {"kansuji", 2, ""},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+    }
+}
