@@ -450,7 +450,7 @@ VxMemStreamBuf::int_type VxMemStreamBuf::pbackfail(int_type c) {
     }
     gbump(-1);
     if (!traits::eq_int_type(c, traits::eof())) *gptr() = traits::to_char_type(c);
-    return traits::not_eof(c);
+    return traits::to_int_type(*gptr());
 }
 
 VxMemStreamBuf::pos_type VxMemStreamBuf::seekoff(off_type off, std::ios_base::seekdir dir,
