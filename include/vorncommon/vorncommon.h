@@ -37,6 +37,7 @@
 
 
 // ---- uri ----
+#include <vorncommon/uri/VxUri.h>
 // ---- end uri ----
 
 
