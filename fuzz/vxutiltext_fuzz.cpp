@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end < p || end > p + units.size()) std::abort();
     UnicodeString text(p, static_cast<int32_t>(units.size()));
     VxUtil::unquoteString(text, mode);
+    VxUtil::unquoteUri(text);
     if ((mode & 3) && (mode & 12) && units.find(u'\0') == std::u16string::npos) {
         UnicodeString back = VxUtil::unquoteString(VxUtil::quoteString(text, mode), mode);
         if (back != text) std::abort();

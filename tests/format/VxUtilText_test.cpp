@@ -154,9 +154,23 @@ TEST(VxUtilText, UnquoteString) {
     }
 }
 
-TEST(VxUtilText, QuoteUri) {
+TEST(VxUtilText, QuoteAndUnquoteUri) {
     EXPECT_EQ(utf8(VxUtil::quoteUri(u("a\"b.png"))), "url(\"a%22b.png\")");
     EXPECT_EQ(utf8(VxUtil::quoteUri(u(""))), "url(\"\")");
+    struct Case {
+        const char* text;
+        const char* uri;
+    } cases[] = {
+        {"url(\"a b.png\")", "a%20b.png"},
+        {"url( 'img/x.svg' )", "img/x.svg"},
+        {"url(http://h/p?q=1#f)", "http://h/p?q=1#f"},
+        {"  \"quoted.css\"  ", "quoted.css"},
+        {"url()", ""},
+        {"url(", "url("},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8(VxUtil::unquoteUri(u(c.text))), c.uri) << c.text;
+    for (const char* uri : {"http://example.org/a.png", "file:///tmp/x%20y.svg", "rel/p.gif"})
+        EXPECT_EQ(utf8(VxUtil::unquoteUri(VxUtil::quoteUri(u(uri)))), uri);
 }
 
 TEST(VxUtilText, ParseNumber) {
