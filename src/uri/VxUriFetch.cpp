@@ -6,9 +6,9 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include <vorncommon/streams/VxMemStream.h>
 #include <vorncommon/uri/VxUriStream.h>
 
 namespace VornCommon {
@@ -36,8 +36,8 @@ void clearInfo(VxUri::ContentInfo* info) {
 
 void appendToMemStream(size_t length, const void* bytes, void* context) {
     if (length > 0 && bytes)
-        static_cast<std::iostream*>(context)->write(static_cast<const char*>(bytes),
-                                                    static_cast<std::streamsize>(length));
+        static_cast<VxMemStream*>(context)->write(static_cast<const char*>(bytes),
+                                                  static_cast<std::streamsize>(length));
 }
 
 bool startsWithHttp(const UnicodeString& s) {
@@ -84,9 +84,7 @@ std::istream* VxUri::getStream(ContentInfo* info, UnicodeString* errorMessage,
 std::istream* VxUri::getStreamFromResolver() const {
     VxUriReferenceResolver2* resolver = getUriReferenceResolver2();
     if (!resolver) return nullptr;
-    // A string stream until the chunked memory stream is available here.
-    auto stream =
-        std::make_unique<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
+    auto stream = std::make_unique<VxMemStream>(nullptr, 8192);
     UnicodeString terminated(uriString); // getTerminatedBuffer may modify its string
     if (!resolver->resolve(terminated.getTerminatedBuffer(), &appendToMemStream, stream.get()))
         return nullptr;

@@ -162,7 +162,7 @@ public:
     /// Never throws.
     std::istream* getStream(ContentInfo* info, UnicodeString* errorMessage, bool followRedirection);
     std::istream* getStream() { return getStream(nullptr, nullptr, false); }
-    /// The bytes the installed VxUriReferenceResolver2 supplies, in a new memory stream (owned by
+    /// The bytes the installed VxUriReferenceResolver2 supplies, in a new VxMemStream (owned by
     /// the caller); null when there is no resolver or it declines.
     std::istream* getStreamFromResolver() const;
     /// The local file opened for binary reading and writing; null for other schemes or when it
