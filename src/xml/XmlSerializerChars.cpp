@@ -1,37 +1,90 @@
-// The serializer's character writer: escaping by option set and the three output forms.
+// The serializer's character writer: escaping by option set and the three output forms, and the
+// output buffer it writes into.
 #include <vorncommon/xml/VxXmlSerializer.h>
 
-#include <cstdio>
+#include <cstring>
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 namespace VornCommon {
 
-void XmlSerializerImpl::writeReference(UChar32 c) {
-    char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "&#%u;", static_cast<unsigned>(c));
-    pending.append(buf, static_cast<size_t>(n));
+namespace {
+
+// What happens to a unit below U+0080 under an option set; 0 copies it as one byte.
+enum AsciiAction : uint8_t { COPY = 0, DROP, REFERENCE, AMP, LT, GT, QUOT };
+
+// One table per option set, indexed by (options & 0x1E) | (options != 0): only "any bit" and
+// the bits 0x02..0x10 change the result.
+struct ActionTables {
+    uint8_t table[32][128];
+    ActionTables() {
+        for (unsigned idx = 0; idx < 32; ++idx) {
+            for (unsigned c = 0; c < 128; ++c) {
+                const bool ws = c == 0x09 || c == 0x0A || c == 0x0D;
+                uint8_t a = COPY;
+                if (idx != 0) {
+                    if (c == '&')
+                        a = AMP;
+                    else if (c == '<')
+                        a = LT;
+                    else if (c == '>')
+                        a = GT;
+                    else if (c == '"' && (idx & XmlSerializerImpl::ESCAPE_QUOT))
+                        a = QUOT;
+                    else if (c == '\'' && (idx & XmlSerializerImpl::ESCAPE_APOS))
+                        a = REFERENCE;
+                    else if ((c < 0x20 || c == 0x7F) &&
+                             ((idx & XmlSerializerImpl::ESCAPE_CONTROL) ||
+                              (ws && (idx & XmlSerializerImpl::ESCAPE_WHITESPACE))))
+                        a = REFERENCE;
+                }
+                // Other controls cannot appear in XML 1.0 at all, not even as references.
+                if (a == COPY && c < 0x20 && !ws) a = DROP;
+                table[idx][c] = a;
+            }
+        }
+    }
+};
+
+const ActionTables kActions;
+
+// At most this many bytes come out of one UTF-16 unit ("&#65533;" for a lone surrogate in the
+// ASCII form; a pair gives at most "&#1114111;" for two units).
+constexpr size_t kMaxBytesPerUnit = 8;
+constexpr int kChunkUnits = 4096;
+
+inline char* putReference(char* p, UChar32 c) {
+    char digits[8];
+    int n = 0;
+    auto v = static_cast<uint32_t>(c);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    *p++ = '&';
+    *p++ = '#';
+    while (n) *p++ = digits[--n];
+    *p++ = ';';
+    return p;
 }
 
-void XmlSerializerImpl::writeCodePoint(UChar32 c) {
-    switch (form) {
-    case FORM_UTF8: {
-        char buf[4];
-        int32_t n = 0;
-        UBool err = false;
-        U8_APPEND(buf, n, 4, c, err);
-        (void)err;
-        pending.append(buf, static_cast<size_t>(n));
-        return;
-    }
-    case FORM_ASCII:
-        writeReference(c);
-        return;
-    case FORM_SHIFT_JIS:
-        break;
-    }
+inline char* putLiteral(char* p, const char* s, size_t n) {
+    std::memcpy(p, s, n);
+    return p + n;
+}
+
+} // namespace
+
+void XmlSerializerImpl::growBuffer(size_t n) {
+    size_t size = outBuffer.size() < kFlushSize ? kFlushSize : outBuffer.size();
+    while (size < bufLength + n) size *= 2;
+    outBuffer.resize(size);
+}
+
+// Writes a code point from U+0080 on in the current form; the caller has reserved room.
+char* XmlSerializerImpl::writeCodePoint(char* p, UChar32 c) {
+    if (form == FORM_ASCII) return putReference(p, c);
     // Shift_JIS: the cp932 bytes when they convert back to the same character.
     uint32_t entry = 0;
     if (c <= 0xFFFF && !sjisCache.empty()) entry = sjisCache[c];
@@ -62,77 +115,117 @@ void XmlSerializerImpl::writeCodePoint(UChar32 c) {
             sjisCache[c] = entry;
         }
     }
-    if (entry == 1) {
-        writeReference(c);
-        return;
-    }
+    if (entry == 1) return putReference(p, c);
     int n = static_cast<int>(entry >> 24);
-    for (int i = 0; i < n; ++i)
-        pending.push_back(static_cast<char>((entry >> (8 * (2 - i))) & 0xFF));
+    for (int i = 0; i < n; ++i) *p++ = static_cast<char>((entry >> (8 * (2 - i))) & 0xFF);
+    return p;
 }
 
 std::string XmlSerializerImpl::encodeText(const UnicodeString& s, unsigned options) {
-    std::string saved;
-    saved.swap(pending);
+    const size_t start = bufLength;
     writeChars(s, options);
-    saved.swap(pending);
-    return saved;
+    std::string r(outBuffer.data() + start, bufLength - start);
+    bufLength = start;
+    return r;
 }
 
 void XmlSerializerImpl::writeChars(const UChar* s, int length, unsigned options) {
-    for (int i = 0; i < length; ++i) {
-        UChar c = s[i];
-        if (c < 0x80) {
-            if (options != 0) {
-                switch (c) {
-                case u'&':
-                    pending.append("&amp;");
+    const uint8_t* actions = kActions.table[(options & 0x1E) | (options != 0 ? 1 : 0)];
+    const bool utf8 = form == FORM_UTF8;
+    int i = 0;
+    while (i < length) {
+        // Room for a chunk; a pair straddling the chunk end is read whole (end is length).
+        const int chunkEnd = length - i > kChunkUnits ? i + kChunkUnits : length;
+        char* p = reserve(static_cast<size_t>(chunkEnd - i + 1) * kMaxBytesPerUnit);
+        while (i < chunkEnd) {
+            UChar c = s[i];
+            if (c < 0x80) {
+                const uint8_t a = actions[c];
+                ++i;
+                if (a == COPY) {
+                    *p++ = static_cast<char>(c);
                     continue;
-                case u'<':
-                    pending.append("&lt;");
-                    continue;
-                case u'>':
-                    pending.append("&gt;");
-                    continue;
-                case u'"':
-                    if (options & ESCAPE_QUOT) {
-                        pending.append("&quot;");
-                        continue;
-                    }
+                }
+                switch (a) {
+                case DROP:
                     break;
-                case u'\'':
-                    if (options & ESCAPE_APOS) {
-                        writeReference(c);
-                        continue;
-                    }
+                case REFERENCE:
+                    p = putReference(p, c);
+                    break;
+                case AMP:
+                    p = putLiteral(p, "&amp;", 5);
+                    break;
+                case LT:
+                    p = putLiteral(p, "&lt;", 4);
+                    break;
+                case GT:
+                    p = putLiteral(p, "&gt;", 4);
                     break;
                 default:
+                    p = putLiteral(p, "&quot;", 6);
                     break;
                 }
-                if (c < 0x20 || c == 0x7F) {
-                    const bool ws = c == 0x09 || c == 0x0A || c == 0x0D;
-                    if ((options & ESCAPE_CONTROL) || (ws && (options & ESCAPE_WHITESPACE))) {
-                        writeReference(c);
-                        continue;
-                    }
+                continue;
+            }
+            ++i;
+            if (utf8 && c < 0x800) {
+                *p++ = static_cast<char>(0xC0 | (c >> 6));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+                continue;
+            }
+            UChar32 cp = c;
+            if (U16_IS_SURROGATE(c)) {
+                if (U16_IS_SURROGATE_LEAD(c) && i < length && U16_IS_TRAIL(s[i])) {
+                    cp = U16_GET_SUPPLEMENTARY(c, s[i]);
+                    ++i;
+                } else {
+                    // A lone surrogate is no character: neither its UTF-8 form nor a reference
+                    // to it is well-formed, so it becomes the replacement character.
+                    cp = 0xFFFD;
                 }
             }
-            // Other controls cannot appear in XML 1.0 at all, not even as references.
-            if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) continue;
-            pending.push_back(static_cast<char>(c));
-            continue;
+            if (!utf8) {
+                p = writeCodePoint(p, cp);
+            } else if (cp < 0x10000) {
+                *p++ = static_cast<char>(0xE0 | (cp >> 12));
+                *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                *p++ = static_cast<char>(0xF0 | (cp >> 18));
+                *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+            }
         }
-        UChar32 cp = c;
-        if (U16_IS_LEAD(c) && i + 1 < length && U16_IS_TRAIL(s[i + 1])) {
-            cp = U16_GET_SUPPLEMENTARY(c, s[i + 1]);
-            ++i;
-        } else if (U16_IS_SURROGATE(c)) {
-            // A lone surrogate is no character: neither its UTF-8 form nor a reference to it is
-            // well-formed, so it becomes the replacement character.
-            cp = 0xFFFD;
-        }
-        writeCodePoint(cp);
+        bufLength = static_cast<size_t>(p - outBuffer.data());
     }
+}
+
+void XmlSerializerImpl::fillNameSlot(NameSlot& slot, VxName name) {
+    const size_t start = bufLength;
+    writeChars(name.toString(), 0);
+    const size_t n = bufLength - start;
+    bufLength = start;
+    slot.key = name.getValue();
+    if (n <= sizeof slot.bytes) {
+        std::memcpy(slot.bytes, outBuffer.data() + start, n);
+        slot.length = static_cast<uint8_t>(n);
+    } else {
+        slot.length = kNameTooLong;
+    }
+}
+
+void XmlSerializerImpl::writeName(VxName name) {
+    if (nameCache.empty()) nameCache.resize(kNameSlots);
+    NameSlot& slot = nameCache[static_cast<uint32_t>(name.getValue()) % kNameSlots];
+    if (slot.key != name.getValue() || slot.length == 0) fillNameSlot(slot, name);
+    if (slot.length == kNameTooLong) {
+        writeChars(name.toString(), 0);
+        return;
+    }
+    char* p = reserve(sizeof slot.bytes);
+    std::memcpy(p, slot.bytes, sizeof slot.bytes); // fixed size: one cheap copy
+    bufLength += slot.length;
 }
 
 } // namespace VornCommon

@@ -39,36 +39,52 @@ XmlSerializerImpl::XmlSerializerImpl() : generator(defaultGenerator()) {
 }
 
 XmlSerializerImpl::~XmlSerializerImpl() {
-    closeOutput();
+    closeOutput(); // a failure here cannot be reported
     if (sjis) ucnv_close(sjis);
 }
 
-void XmlSerializerImpl::closeOutput() {
+// Hands buffered output to the stream, flushes it and lets it go. False when buffered output
+// was lost because the stream failed just now.
+bool XmlSerializerImpl::closeOutput() {
+    bool ok = true;
     if (output) {
-        output->flush();
+        if (committed > 0 && !output->fail()) {
+            output->write(outBuffer.data(), static_cast<std::streamsize>(committed));
+            output->flush();
+            ok = !output->fail();
+        } else {
+            output->flush();
+        }
         if (ownsOutput) delete output;
         state = STATE_OUTPUT_CLOSED;
     }
     output = nullptr;
     ownsOutput = false;
+    bufLength = committed = 0;
+    return ok;
+}
+
+void XmlSerializerImpl::setForm(OutputForm f) {
+    form = f;
+    nameCache.clear(); // cached name bytes depend on the form (and on the names in use)
 }
 
 void XmlSerializerImpl::setOutput(std::ostream* out, const UnicodeString& enc) {
-    closeOutput();
+    if (!closeOutput()) raiseIOError(IOERR_OUTPUT_STREAM, LOC_SERIALIZER_CHECK_STREAM);
     levelCount = 1;
     levelPending = false;
     output = out;
     encoding = enc;
-    form = outputFormOf(enc);
+    setForm(outputFormOf(enc));
     state = out ? STATE_OUTPUT_SET : STATE_NO_OUTPUT;
 }
 
 void XmlSerializerImpl::setOutput(const UnicodeString& path, const UnicodeString& enc) {
-    closeOutput();
+    if (!closeOutput()) raiseIOError(IOERR_OUTPUT_STREAM, LOC_SERIALIZER_CHECK_STREAM);
     levelCount = 1;
     levelPending = false;
     encoding = enc;
-    form = outputFormOf(enc);
+    setForm(outputFormOf(enc));
     state = STATE_NO_OUTPUT;
     std::string narrow;
     path.toUTF8String(narrow);
@@ -85,13 +101,21 @@ void XmlSerializerImpl::setOutput(const UnicodeString& path, const UnicodeString
 void XmlSerializerImpl::checkStream() {
     if (!output) raiseIOError(IOERR_OUTPUT_NOT_SET, LOC_SERIALIZER_CHECK_STREAM);
     if (output->fail()) raiseIOError(IOERR_OUTPUT_STREAM, LOC_SERIALIZER_CHECK_STREAM);
-    pending.clear();
+    bufLength = committed; // drops what a failed call left behind
 }
 
+// Ends a call: its bytes are kept, and handed to the stream in large blocks, or at once when no
+// element is open (so a prolog or a finished document is never left waiting in the buffer).
 void XmlSerializerImpl::emit() {
-    if (!pending.empty()) {
-        output->write(pending.data(), static_cast<std::streamsize>(pending.size()));
-        pending.clear();
+    committed = bufLength;
+    if (committed >= kFlushSize || getDepth() == 0) flushBuffer();
+}
+
+void XmlSerializerImpl::flushBuffer() {
+    if (committed > 0) {
+        const size_t n = committed;
+        bufLength = committed = 0;
+        output->write(outBuffer.data(), static_cast<std::streamsize>(n));
     }
     if (output->fail()) raiseIOError(IOERR_OUTPUT_STREAM, LOC_SERIALIZER_CHECK_STREAM);
 }
@@ -116,22 +140,17 @@ void XmlSerializerImpl::startDocument(const UnicodeString& enc, const UnicodeStr
     checkStream();
     if (!enc.isEmpty()) encoding = enc;
     encoding.trim().toUpper(icu::Locale::getEnglish());
-    form = outputFormOf(encoding);
-    const char* declared = nullptr;
-    if (form == FORM_SHIFT_JIS) {
-        declared = "SHIFT_JIS";
-    } else if (form == FORM_UTF8) {
-        if (encoding == u"UTF-8")
-            declared = "UTF-8";
-        else
-            encoding.remove();
+    setForm(outputFormOf(encoding));
+    bool declareUtf8 = false;
+    if (form == FORM_UTF8) {
+        declareUtf8 = encoding == u"UTF-8";
+        if (!declareUtf8) encoding.remove();
     }
     writeAscii("<?xml version=\"1.0\"");
-    if (declared) {
-        writeAscii(" encoding=\"");
-        writeAscii(declared);
-        writeAscii("\"");
-    }
+    if (form == FORM_SHIFT_JIS)
+        writeAscii(" encoding=\"SHIFT_JIS\"");
+    else if (declareUtf8)
+        writeAscii(" encoding=\"UTF-8\"");
     if (!standalone.isEmpty()) {
         writeAscii(" standalone=\"");
         writeChars(standalone, 0);
@@ -160,16 +179,17 @@ void XmlSerializerImpl::endDocument() {
         } else {
             writeAscii("</");
             if (!lv.prefix.isEmpty()) {
-                writeChars(lv.prefix.toString(), 0);
+                writeName(lv.prefix);
                 writeAscii(":");
             }
-            writeChars(lv.name.toString(), 0);
+            writeName(lv.name);
             writeAscii(">");
             state = STATE_END_TAG;
         }
         --levelCount;
     }
     emit();
+    flushBuffer();
     output->flush();
     if (output->fail()) raiseIOError(IOERR_OUTPUT_STREAM, LOC_SERIALIZER_CHECK_STREAM);
     if (ownsOutput) {
@@ -245,7 +265,7 @@ void XmlSerializerImpl::closeStartTag(bool empty) {
         writeAscii(" xmlns");
         if (!b.prefix.isEmpty()) {
             writeAscii(":");
-            writeChars(b.prefix.toString(), 0);
+            writeName(b.prefix);
         }
         writeAscii("=\"");
         writeChars(b.ns.toString(), ESCAPE_NAMESPACE);
@@ -319,10 +339,10 @@ void XmlSerializerImpl::startTag(VxName ns, VxName prefix, VxName name) {
     lv.ns = ns;
     writeAscii("<");
     if (!prefix.isEmpty()) {
-        writeChars(prefix.toString(), 0);
+        writeName(prefix);
         writeAscii(":");
     }
-    writeChars(name.toString(), 0);
+    writeName(name);
     state = STATE_START_TAG;
     emit();
 }
@@ -340,19 +360,26 @@ void XmlSerializerImpl::startTag(VxName ns, VxName name) {
     lv.ns = ns;
     writeAscii("<");
     if (!prefix.isEmpty()) {
-        writeChars(prefix.toString(), 0);
+        writeName(prefix);
         writeAscii(":");
     }
-    writeChars(name.toString(), 0);
+    writeName(name);
     state = STATE_START_TAG;
     emit();
 }
 
 namespace {
-bool isNamespaceDeclaration(VxName ns, VxName prefix, VxName name) {
+const VxName& xmlnsName() {
     static const VxName xmlns(UnicodeString(u"xmlns"));
-    return ns == VxName(UnicodeString(kXmlnsNamespace)) || prefix == xmlns ||
-           (prefix.isEmpty() && name == xmlns);
+    return xmlns;
+}
+
+bool isNamespaceDeclaration(VxName ns, VxName prefix, VxName name) {
+    // The namespace is compared by text: interning the URI at each call would cost more than
+    // the rest of the attribute.
+    static const int kXmlnsLength = static_cast<int>(sizeof kXmlnsNamespace / 2 - 1);
+    return (!ns.isEmpty() && ns.toString().compare(kXmlnsNamespace, kXmlnsLength) == 0) ||
+           prefix == xmlnsName() || (prefix.isEmpty() && name == xmlnsName());
 }
 } // namespace
 
@@ -363,7 +390,7 @@ void XmlSerializerImpl::attribute(VxName ns, VxName prefix, VxName name,
     checkStream();
     Level& lv = levels[levelCount - 1];
     if (isNamespaceDeclaration(ns, prefix, name)) {
-        const bool isDefault = name == VxName(UnicodeString(u"xmlns"));
+        const bool isDefault = name == xmlnsName();
         bind(lv, isDefault ? VxName() : name, VxName(value));
         return;
     }
@@ -381,10 +408,10 @@ void XmlSerializerImpl::attribute(VxName ns, VxName prefix, VxName name,
     }
     writeAscii(" ");
     if (!prefix.isEmpty()) {
-        writeChars(prefix.toString(), 0);
+        writeName(prefix);
         writeAscii(":");
     }
-    writeChars(name.toString(), 0);
+    writeName(name);
     writeAscii("=\"");
     writeChars(value, ESCAPE_ATTRIBUTE);
     writeAscii("\"");
@@ -428,15 +455,15 @@ void XmlSerializerImpl::endTag(VxName ns, VxName name) {
     } else {
         writeAscii("</");
         if (!lv.prefix.isEmpty()) {
-            writeChars(lv.prefix.toString(), 0);
+            writeName(lv.prefix);
             writeAscii(":");
         }
-        writeChars(lv.name.toString(), 0);
+        writeName(lv.name);
         writeAscii(">");
         state = STATE_END_TAG;
     }
-    emit();
     --levelCount;
+    emit();
 }
 
 void XmlSerializerImpl::text(const UChar* buffer, int start, int length) {

@@ -169,9 +169,21 @@ private:
         std::vector<Binding> bindings; // declared on this element, in declaration order
     };
 
-    void closeOutput();
+    // A name's bytes in the current output form, cached per name value.
+    struct NameSlot {
+        VxNameEnum key = -1;
+        uint8_t length = 0; // kNameTooLong: not cached, converted at each use
+        char bytes[27] = {};
+    };
+    static constexpr uint8_t kNameTooLong = 0xFF;
+    static constexpr size_t kNameSlots = 256;
+    static constexpr size_t kFlushSize = 64 * 1024;
+
+    bool closeOutput();
+    void setForm(OutputForm f);
     void checkStream();
     void emit();
+    void flushBuffer();
     void closeStartTag(bool empty);
     Level& openLevel();
     void bind(Level& level, VxName prefix, VxName ns);
@@ -183,9 +195,21 @@ private:
     void writeChars(const UnicodeString& s, unsigned options) {
         writeChars(s.getBuffer(), s.length(), options);
     }
-    void writeAscii(const char* s) { pending.append(s); }
-    void writeCodePoint(UChar32 c);
-    void writeReference(UChar32 c);
+    void writeName(VxName name);
+    void fillNameSlot(NameSlot& slot, VxName name);
+    template <size_t N> void writeAscii(const char (&s)[N]) {
+        char* p = reserve(N - 1);
+        for (size_t i = 0; i + 1 < N; ++i) p[i] = s[i];
+        bufLength += N - 1;
+    }
+    // Room for `n` more bytes at outBuffer.data() + bufLength; the pointer is valid until the next
+    // call.
+    char* reserve(size_t n) {
+        if (bufLength + n > outBuffer.size()) growBuffer(n);
+        return outBuffer.data() + bufLength;
+    }
+    void growBuffer(size_t n);
+    char* writeCodePoint(char* p, UChar32 c);
     UnicodeString qualifiedName(VxName prefix, VxName name) const;
 
     State state = STATE_NO_OUTPUT;
@@ -197,7 +221,12 @@ private:
     UnicodeString encoding;
     UnicodeString generator;
     OutputForm form = FORM_UTF8;
-    std::string pending;             // bytes of the current call, written at its end
+    // Output not yet handed to the stream: bytes [0, committed) belong to finished calls, the
+    // rest to the call in progress (dropped if that call fails).
+    std::vector<char> outBuffer;
+    size_t bufLength = 0;
+    size_t committed = 0;
+    std::vector<NameSlot> nameCache; // kNameSlots entries once used; emptied per output
     UConverter* sjis = nullptr;      // cp932, opened on first use
     std::vector<uint32_t> sjisCache; // per BMP unit: 0 unknown, 1 no round trip, else bytes
 };
