@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
@@ -68,6 +72,21 @@ inline char* putReference(char* p, UChar32 c) {
     *p++ = ';';
     return p;
 }
+
+#if defined(__SSE2__)
+// Bit i (two bits per unit) is set for each of the 8 units at s that may need more than a plain
+// byte copy: outside U+0020..U+007E, or one of & < > " '. The table decides on those.
+inline unsigned specialMask(__m128i v) {
+    __m128i m = _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), // also >= U+8000
+                             _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E)));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('&')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('\'')));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
 
 inline char* putLiteral(char* p, const char* s, size_t n) {
     std::memcpy(p, s, n);
@@ -138,6 +157,25 @@ void XmlSerializerImpl::writeChars(const UChar* s, int length, unsigned options)
         const int chunkEnd = length - i > kChunkUnits ? i + kChunkUnits : length;
         char* p = reserve(static_cast<size_t>(chunkEnd - i + 1) * kMaxBytesPerUnit);
         while (i < chunkEnd) {
+#if defined(__SSE2__)
+            // Plain ASCII runs go 8 units at a time.
+            while (i + 8 <= chunkEnd) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const unsigned mask = specialMask(v);
+                if (mask == 0) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+                    p += 8;
+                    i += 8;
+                    continue;
+                }
+                // Copy the plain units in front of the first special one; it goes below.
+                const int plain = __builtin_ctz(mask) / 2;
+                for (int k = 0; k < plain; ++k) *p++ = static_cast<char>(s[i + k]);
+                i += plain;
+                break;
+            }
+            if (i >= chunkEnd) break;
+#endif
             UChar c = s[i];
             if (c < 0x80) {
                 const uint8_t a = actions[c];

@@ -98,17 +98,12 @@ void XmlSerializerImpl::setOutput(const UnicodeString& path, const UnicodeString
     state = STATE_OUTPUT_SET;
 }
 
+// Every writing call starts here: raises without a usable stream, and drops what a failed call
+// left in the buffer.
 void XmlSerializerImpl::checkStream() {
     if (!output) raiseIOError(IOERR_OUTPUT_NOT_SET, LOC_SERIALIZER_CHECK_STREAM);
     if (output->fail()) raiseIOError(IOERR_OUTPUT_STREAM, LOC_SERIALIZER_CHECK_STREAM);
-    bufLength = committed; // drops what a failed call left behind
-}
-
-// Ends a call: its bytes are kept, and handed to the stream in large blocks, or at once when no
-// element is open (so a prolog or a finished document is never left waiting in the buffer).
-void XmlSerializerImpl::emit() {
-    committed = bufLength;
-    if (committed >= kFlushSize || getDepth() == 0) flushBuffer();
+    bufLength = committed;
 }
 
 void XmlSerializerImpl::flushBuffer() {
@@ -536,6 +531,7 @@ void XmlSerializerImpl::ignorableWhitespace(const UnicodeString& s) {
 
 void XmlSerializerImpl::flush() {
     checkStream();
+    flushBuffer();
     output->flush();
     if (output->fail()) raiseIOError(IOERR_OUTPUT_STREAM, LOC_SERIALIZER_CHECK_STREAM);
 }

@@ -80,6 +80,13 @@ public:
 /// The library's serializer. Markup is ASCII; characters beyond ASCII are written as UTF-8,
 /// as numeric references (US-ASCII and its aliases), or as Shift_JIS bytes where cp932 maps
 /// them both ways (numeric references otherwise).
+///
+/// Output is buffered: it reaches the stream in blocks of about 64 KiB, after every call that
+/// leaves no element open, and at flush(), endDocument(), setOutput() and destruction. Call
+/// flush() before writing to the same stream directly. A stream that fails while taking a
+/// block raises 0x1007 from the call that handed it over (at the latest flush() or
+/// endDocument(); setOutput() raises it for the output it closes, and then sets no new output);
+/// only the destructor cannot report it.
 class XmlSerializerImpl : public VxXmlSerializer {
 public:
     VX_DECLARE_TYPE(XmlSerializerImpl, VxXmlSerializer)
@@ -182,7 +189,12 @@ private:
     bool closeOutput();
     void setForm(OutputForm f);
     void checkStream();
-    void emit();
+    // Ends a writing call: its bytes are kept, and handed to the stream in large blocks, or at
+    // once when no element is open (so a prolog or a finished document never waits here).
+    void emit() {
+        committed = bufLength;
+        if (committed >= kFlushSize || levelCount - (levelPending ? 1 : 0) <= 1) flushBuffer();
+    }
     void flushBuffer();
     void closeStartTag(bool empty);
     Level& openLevel();
