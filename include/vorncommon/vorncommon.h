@@ -14,6 +14,11 @@
 
 // ---- values ----
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/values/VxLength.h>
+#include <vorncommon/values/VxValue.h>
+#include <vorncommon/values/VxValueArray.h>
+#include <vorncommon/values/VxColor.h>
+#include <vorncommon/values/VxTokenizer.h>
 #include <vorncommon/values/VxParser.h>
 // ---- end values ----
 
