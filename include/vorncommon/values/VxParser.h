@@ -31,11 +31,17 @@ public:
 
     // ---- end of expressions section ----
 
+
     // ---- Link destinations and open parameters ----
+
+
 
     // ---- end of link section ----
 
+
     // ---- Unicode ranges ----
+
+
 
     // ---- end of Unicode ranges section ----
 
