@@ -9,6 +9,7 @@
 #include <vorncommon/common/VxLibrary.h>
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/common/VxString.h>
+#include <vorncommon/common/VxChar.h>
 // ---- end common ----
 
 
