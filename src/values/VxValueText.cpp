@@ -5,37 +5,6 @@
 namespace VornCommon {
 namespace vxtext {
 
-bool isNCNameStartChar(int c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    return (c >= 0xC0 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xEFFFF);
-}
-
-bool isNCNameChar(int c) {
-    if (isNCNameStartChar(c)) return true;
-    return c == '-' || c == '.' || isDigit(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
-           (c >= 0x203F && c <= 0x2040);
-}
-
-bool isMIMETokenChar(int c) {
-    if (c < 0x21 || c > 0x7E) return false;
-    switch (c) {
-    case 0x22:
-    case 0x28:
-    case 0x29:
-    case 0x2C:
-    case 0x2F:
-    case 0x5B:
-    case 0x5C:
-    case 0x5D:
-        return false;
-    default:
-        return !(c >= 0x3A && c <= 0x40);
-    }
-}
-
 double parseNumber(const char16_t* p, const char16_t* limit, const char16_t** end, bool* fraction) {
     const char16_t* start = p;
     if (fraction) *fraction = false;

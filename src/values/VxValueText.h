@@ -1,9 +1,11 @@
-// Character classes and text scanning used by the value parsers. These mirror the shared
-// VxChar / VxUtil routines and keep the tokenizer's inner loops free of allocations.
+// Text scanning used by the value parsers: bounded (pointer and limit) forms of the quoting
+// and number routines, so that the tokenizer's inner loops never allocate.
 #ifndef VORNCOMMON_SRC_VALUES_VXVALUETEXT_H
 #define VORNCOMMON_SRC_VALUES_VXVALUETEXT_H
 
 #include <unicode/unistr.h>
+
+#include <vorncommon/common/VxChar.h>
 
 namespace VornCommon {
 namespace vxtext {
@@ -23,14 +25,18 @@ inline int hexValue(int c) {
     return isDigit(c) ? c - '0' : (c & 0xF) + 9;
 }
 
-bool isNCNameStartChar(int c);
-bool isNCNameChar(int c);
-/// An NCName character other than "-".
-inline bool isNCNameCharForCSSExp(int c) {
-    return c != '-' && isNCNameChar(c);
+inline bool isNCNameStartChar(int c) {
+    return VxChar::isNCNameStartChar(c);
 }
-/// Printable ASCII except the MIME separators.
-bool isMIMETokenChar(int c);
+inline bool isNCNameChar(int c) {
+    return VxChar::isNCNameChar(c);
+}
+inline bool isNCNameCharForCSSExp(int c) {
+    return VxChar::isNCNameCharForCSSExp(c);
+}
+inline bool isMIMETokenChar(int c) {
+    return VxChar::isMIMETokenChar(c);
+}
 
 /// The code point at p (p < limit), with its length in units.
 inline int codePointAt(const char16_t* p, const char16_t* limit, int& len) {
