@@ -15,6 +15,7 @@
 
 // ---- values ----
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxLength.h>
 #include <vorncommon/values/VxValue.h>
 #include <vorncommon/values/VxValueArray.h>
