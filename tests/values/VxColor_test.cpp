@@ -119,7 +119,9 @@ TEST(VxColor, ParseGivesValuesOrUnknownStrings) {
         VxValue v = VxParser::parseColor(u(c.text), c.extended);
         EXPECT_EQ(v.getValueType(), c.type);
         EXPECT_EQ(v.getUnitType(), c.unit);
-        if (v.isUnknownString()) EXPECT_EQ(str(v.toString()), c.text);
+        if (v.isUnknownString()) {
+            EXPECT_EQ(str(v.toString()), c.text);
+        }
     }
 }
 
