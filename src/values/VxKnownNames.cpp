@@ -1,24 +1,15 @@
 #include "VxKnownNames.h"
 
-namespace VornCommon {
+#include <vorncommon/values/VxBuiltinNames.h>
 
-namespace {
-VxNameEnum intern(const char16_t* text) {
-    return VxNameTable::getSharedNameEnum(text);
-}
-} // namespace
+namespace VornCommon {
 
 const VxKnownNames& VxKnownNames::get() {
     static const VxKnownNames names = {
-        intern(u"true"),        intern(u"false"),
-        intern(u"yes"),         intern(u"no"),
-        intern(u"length"),      intern(u"optimum"),
-        intern(u"#CMYK"),       intern(u"#GRAYSCALE"),
-        intern(u"#SEPARATION"), intern(u"#REGISTRATION"),
-        intern(u"#SPOTCOLOR"),  intern(u"icc-color"),
-        intern(u"transparent"), intern(u"url"),
-        intern(u"rgb"),         intern(u"cmyk"),
-        intern(u"rgb-icc"),
+        VxN::true_,      VxN::false_,    VxN::yes,         VxN::no,          VxN::length,
+        VxN::optimum,    VxN::_CMYK,     VxN::_GRAYSCALE,  VxN::_SEPARATION, VxN::_REGISTRATION,
+        VxN::_SPOTCOLOR, VxN::icc_color, VxN::transparent, VxN::url,         VxN::rgb,
+        VxN::cmyk,       VxN::rgb_icc,
     };
     return names;
 }

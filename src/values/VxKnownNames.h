@@ -12,7 +12,7 @@ struct VxKnownNames {
     VxNameEnum cmykProfile, grayProfile, separationProfile, registrationProfile, spotProfile;
     VxNameEnum iccColor, transparent, url, rgb, cmyk, rgbIcc;
 
-    /// Built on first use (thread-safe); the names are built-in, so the values stay valid.
+    /// The built-in values, fixed at compile time.
     static const VxKnownNames& get();
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxColor.h>
 #include <vorncommon/values/VxValue.h>
 #include <vorncommon/values/VxValueArray.h>
@@ -375,6 +376,14 @@ TEST(VxValue, NamedValueAndMap) {
     EXPECT_EQ(it.previous().getName(), copy->item(1).getName());
     it.setToStart();
     EXPECT_FALSE(it.hasPrevious());
+}
+
+TEST(VxValue, KeywordsAreBuiltinNames) {
+    EXPECT_EQ(VxValue(true).getNameValue(), VxName(VxN::true_));
+    EXPECT_EQ(VxValue(false).getNameValue(), VxName(VxN::false_));
+    EXPECT_TRUE(VxValue(VxName(VxN::yes)).isTrue());
+    EXPECT_TRUE(VxColor(0.5f).isGrayscale());
+    EXPECT_EQ(VxColor(0.5f).getProfileType(), VxN::_GRAYSCALE);
 }
 
 TEST(VxValue, NameConversions) {
