@@ -23,6 +23,12 @@ namespace {
 std::atomic<long> g_allocs{0};
 } // namespace
 
+// The replacement pair allocates with malloc, so free is the matching release; GCC cannot
+// see that once the pair is inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -131,18 +137,19 @@ void BM_VxParser_numeric_only(benchmark::State& state) {
     std::vector<Text> numeric;
     for (const Text& t : corpus())
         if (t.numeric) numeric.push_back(t);
-    long before = g_allocs.load();
+    long allocs = 0;
     long n = 0;
     for (auto _ : state) {
+        long before = g_allocs.load(std::memory_order_relaxed);
         for (const Text& t : numeric) {
             VxValue v = VxParser::parse(t.text);
             benchmark::DoNotOptimize(v);
         }
+        allocs += g_allocs.load(std::memory_order_relaxed) - before;
         n += static_cast<long>(numeric.size());
     }
     state.SetItemsProcessed(n);
-    state.counters["heap_allocs_per_text"] =
-        static_cast<double>(g_allocs.load() - before) / static_cast<double>(n);
+    state.counters["heap_allocs_per_text"] = static_cast<double>(allocs) / static_cast<double>(n);
 }
 BENCHMARK(BM_VxParser_numeric_only)->Unit(benchmark::kMillisecond);
 
