@@ -22,10 +22,13 @@
 #include <vorncommon/values/VxColor.h>
 #include <vorncommon/values/VxTokenizer.h>
 #include <vorncommon/values/VxParser.h>
+#include <vorncommon/values/VxScript.h>
+#include <vorncommon/values/VxLang.h>
 // ---- end values ----
 
 
 // ---- dom ----
+#include <vorncommon/dom/NamespaceManager.h>
 // ---- end dom ----
 
 
@@ -35,10 +38,16 @@
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxMemStream.h>
+#include <vorncommon/streams/VxConvStream.h>
+#include <vorncommon/streams/VxICUStream.h>
+#include <vorncommon/streams/VxStrStream.h>
+#include <vorncommon/streams/VxCustomStream.h>
 // ---- end streams ----
 
 
 // ---- uri ----
+#include <vorncommon/uri/VxUri.h>
 // ---- end uri ----
 
 
