@@ -34,6 +34,7 @@
 
 // ---- xml ----
 #include <vorncommon/xml/VxXmlUtil.h>
+#include <vorncommon/xml/VxXmlSerializer.h>
 // ---- end xml ----
 
 
@@ -48,6 +49,7 @@
 
 // ---- uri ----
 #include <vorncommon/uri/VxUri.h>
+#include <vorncommon/uri/VxUriStream.h>
 // ---- end uri ----
 
 
