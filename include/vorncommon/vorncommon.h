@@ -19,6 +19,8 @@
 #include <vorncommon/values/VxParser.h>
 #include <vorncommon/values/VxScript.h>
 #include <vorncommon/values/VxLang.h>
+#include <vorncommon/values/TransMatrix.h>
+#include <vorncommon/values/VxUnicodeRange.h>
 // ---- end values ----
 
 
