@@ -21,6 +21,7 @@
 #include <vorncommon/values/VxLang.h>
 #include <vorncommon/values/TransMatrix.h>
 #include <vorncommon/values/VxUnicodeRange.h>
+#include <vorncommon/values/VxPaper.h>
 // ---- end values ----
 
 
