@@ -22,6 +22,7 @@
 #include <vorncommon/values/TransMatrix.h>
 #include <vorncommon/values/VxUnicodeRange.h>
 #include <vorncommon/values/VxPaper.h>
+#include <vorncommon/values/VxWritingMode.h>
 // ---- end values ----
 
 
