@@ -40,6 +40,7 @@
 
 
 // ---- uri ----
+#include <vorncommon/uri/VxUri.h>
 // ---- end uri ----
 
 
