@@ -27,6 +27,7 @@
 
 
 // ---- dom ----
+#include <vorncommon/dom/NamespaceManager.h>
 // ---- end dom ----
 
 
@@ -36,6 +37,10 @@
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxConvStream.h>
+#include <vorncommon/streams/VxICUStream.h>
+#include <vorncommon/streams/VxStrStream.h>
+#include <vorncommon/streams/VxCustomStream.h>
 // ---- end streams ----
 
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
@@ -457,14 +459,7 @@ TEST(VxUriResolvers, SetReturnsPrevious) {
 namespace {
 
 std::string runTool(const std::string& args) {
-    std::string out;
-    FILE* p = popen((std::string(VXTOOL_PATH) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return vxtest::runVxtool(args).output;
 }
 
 TEST(VxUriTool, PrintsNormalisedAndResolvedForms) {
