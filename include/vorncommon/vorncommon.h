@@ -33,10 +33,12 @@
 
 // ---- xml ----
 #include <vorncommon/xml/VxXmlUtil.h>
+#include <vorncommon/xml/VxXmlSerializer.h>
 // ---- end xml ----
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxMemStream.h>
 #include <vorncommon/streams/VxConvStream.h>
 #include <vorncommon/streams/VxICUStream.h>
 #include <vorncommon/streams/VxStrStream.h>
@@ -46,6 +48,7 @@
 
 // ---- uri ----
 #include <vorncommon/uri/VxUri.h>
+#include <vorncommon/uri/VxUriStream.h>
 // ---- end uri ----
 
 

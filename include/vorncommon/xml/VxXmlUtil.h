@@ -45,7 +45,8 @@ public:
 
     // ---- Serializer factory and stylesheets ----
 
-
+    /// A new XmlSerializerImpl, without output.
+    static VxPtr<class VxXmlSerializer> createXmlSerializer();
 
     // ---- end of serializer section ----
 
