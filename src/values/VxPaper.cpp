@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 
 #include <vorncommon/common/VxLock.h>
+#include <vorncommon/format/VxUtil.h>
 
 #include "common/VxCleanup.h"
 #include "VxPaperData.h"
@@ -46,33 +47,6 @@ const PaperMap& paperMap() {
 
 const CleanupRegistration s_cleanup(CleanupOrder::Paper, &VxPaper::cleanup);
 
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-// A decimal number (sign, digits, optional fraction) after white space; *end stays at p when
-// there is none.
-double readNumber(const char16_t* p, const char16_t** end) {
-    const char16_t* s = p;
-    while (isBlank(*s)) ++s;
-    bool neg = false;
-    if (*s == u'+' || *s == u'-') neg = *s++ == u'-';
-    double v = 0;
-    bool digits = false;
-    for (; *s >= u'0' && *s <= u'9'; ++s, digits = true) v = v * 10 + (*s - u'0');
-    if (*s == u'.') {
-        double scale = 0.1;
-        for (++s; *s >= u'0' && *s <= u'9'; ++s, digits = true, scale /= 10)
-            v += (*s - u'0') * scale;
-    }
-    if (!digits) {
-        *end = p;
-        return 0;
-    }
-    *end = s;
-    return neg ? -v : v;
-}
-
 // "<w>x<h>mm" or "<w>x<h>in" making up the whole of text.
 bool readSelfDescribing(const UnicodeString& text, float& width, float& height, PaperUnit& unit) {
     UnicodeString copy(text);
@@ -80,10 +54,10 @@ bool readSelfDescribing(const UnicodeString& text, float& width, float& height, 
     if (!p) return false;
     const char16_t* limit = p + copy.length();
     const char16_t* q;
-    double w = readNumber(p, &q);
+    double w = VxUtil::parseNumber(p, &q, nullptr);
     if (q == p || *q != u'x') return false;
     p = q + 1;
-    double h = readNumber(p, &q);
+    double h = VxUtil::parseNumber(p, &q, nullptr);
     if (q == p || limit - q != 2) return false;
     if (q[0] == u'm' && q[1] == u'm') {
         unit = PAPER_MM;
@@ -122,6 +96,15 @@ bool VxPaper::searchPaper(const UnicodeString& name, float& width, float& height
     if (!readSelfDescribing(key.tempSubString(key.lastIndexOf(u'_') + 1), width, height, u))
         return false;
     unit = static_cast<VxValueUnitType>(u);
+    return true;
+}
+
+bool VxPaper::searchPaper(const UnicodeString& name, VxLength& width, VxLength& height) {
+    float w, h;
+    VxValueUnitType unit;
+    if (!searchPaper(name, w, h, unit)) return false;
+    width = VxLength(w, unit);
+    height = VxLength(h, unit);
     return true;
 }
 

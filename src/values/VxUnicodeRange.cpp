@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <vorncommon/format/VxUtil.h>
+
 namespace VornCommon {
 
 namespace {
@@ -16,24 +18,18 @@ const char16_t* skipBlanks(const char16_t* p) {
     return p;
 }
 
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
+bool isHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// Hex digits at p (no white space); values beyond 32 bits saturate so that they are rejected.
-// Sets *end at p when there are none.
+// Hex digits right at p (no white space before them); values beyond 32 bits saturate, so they
+// are rejected below.
 int64_t readHex(const char16_t* p, const char16_t** end) {
-    int64_t v = 0;
-    int h;
-    while ((h = hexDigit(*p)) >= 0) {
-        v = std::min<int64_t>(v * 16 + h, INT64_C(0x100000000));
-        ++p;
+    if (!isHexDigit(*p)) {
+        *end = p;
+        return 0;
     }
-    *end = p;
-    return v;
+    return VxUtil::parseHexNum(p, end, 0);
 }
 
 constexpr int64_t kMaxCode = 0x7FFFFFFF;

@@ -13,6 +13,8 @@ VxOrientation::VxOrientation(int degrees) {
     orientation = static_cast<int32_t>(q * 90);
 }
 
+VxOrientation::VxOrientation(const VxValue& degrees) : VxOrientation(degrees.getIntegerValue()) {}
+
 int VxWritingMode::codeOf(VxNameEnum name) {
     switch (name) {
     case VxN::lr_tb:
@@ -43,6 +45,8 @@ VxWritingMode::VxWritingMode(int codeOrName)
     : code(codeOrName >= 0 && codeOrName <= 7 ? codeOrName : codeOf(codeOrName)) {}
 
 VxWritingMode::VxWritingMode(VxName mode) : code(codeOf(mode.getValue())) {}
+
+VxWritingMode::VxWritingMode(const VxValue& mode) : code(codeOf(mode.toVxName().getValue())) {}
 
 VxWritingMode::VxWritingMode(VxName mode, VxName direction) {
     VxNameEnum dir = direction.getValue();

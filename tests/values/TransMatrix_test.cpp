@@ -98,3 +98,14 @@ TEST(TransMatrix, QuarterTurnsInvertExactly) {
         }
     }
 }
+
+TEST(TransMatrix, Lengths) {
+    TransMatrix m(2, 0, 0, 2, 10, 0);
+    VxPointT<VxLength> p = m.translate(VxLength(1), VxLength(1));
+    EXPECT_EQ(static_cast<float>(p.x), 12);
+    EXPECT_EQ(static_cast<float>(p.y), 2);
+    VxPointT<VxLength> q = kRot90.translate(VxPointT<VxLength>(VxLength(3), VxLength(4)));
+    EXPECT_EQ(static_cast<float>(q.x), -4);
+    EXPECT_EQ(static_cast<float>(q.y), 3);
+    EXPECT_TRUE(m.translate(VxLength::getAuto(), VxLength(0)).x.isAuto());
+}

@@ -122,3 +122,18 @@ TEST(VxPaper, CleanupThenRebuild) {
     EXPECT_TRUE(s.found);
     EXPECT_EQ(s.w, 297);
 }
+
+TEST(VxPaper, Lengths) {
+    VxLength w, h;
+    ASSERT_TRUE(VxPaper::searchPaper(u"Letter", w, h));
+    EXPECT_FLOAT_EQ(static_cast<float>(w), 612);
+    EXPECT_FLOAT_EQ(static_cast<float>(h), 792);
+    ASSERT_TRUE(VxPaper::searchPaper(u"a4", w, h));
+    EXPECT_NEAR(static_cast<float>(w), 595.2756f, 1e-3);
+    EXPECT_NEAR(static_cast<float>(h), 841.8898f, 1e-3);
+    ASSERT_TRUE(VxPaper::searchPaper(u"x_1x2in", w, h));
+    EXPECT_FLOAT_EQ(static_cast<float>(h), 144);
+    VxLength keep(5);
+    EXPECT_FALSE(VxPaper::searchPaper(u"nope", keep, keep));
+    EXPECT_EQ(static_cast<float>(keep), 5);
+}

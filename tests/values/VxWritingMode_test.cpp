@@ -164,3 +164,21 @@ TEST(VxOrientation, Rounding) {
         EXPECT_EQ(o.isPerpendicular(), c.out == 90 || c.out == 270);
     }
 }
+
+TEST(VxWritingMode, Values) {
+    EXPECT_EQ(VxWritingMode(VxValue(VxName(VxN::tb_rl))).getCode(), 2);
+    EXPECT_EQ(VxWritingMode(VxValue(UnicodeString(u"bt-lr"))).getCode(), 7);
+    EXPECT_EQ(VxWritingMode(VxValue(5)).getCode(), 0); // a number is not a keyword
+    EXPECT_EQ(VxWritingMode(VxValue()).getCode(), 0);
+    VxValue v = VxWritingMode(3);
+    EXPECT_TRUE(v.isName());
+    EXPECT_EQ(v.getNameValue(), VxName(VxN::bt_rl));
+
+    EXPECT_EQ(VxOrientation(VxValue(-90)).getAngle(), 270);
+    EXPECT_EQ(VxOrientation(VxValue(134.6f, VX_UNIT_DEG)).getAngle(), 180);
+    EXPECT_EQ(VxOrientation(VxValue(UnicodeString(u"90"))).getAngle(), 0);
+    VxValue o = VxOrientation(450);
+    EXPECT_TRUE(o.isInteger());
+    EXPECT_EQ(o.getUnitType(), VX_UNIT_NUMBER);
+    EXPECT_EQ(o.getIntegerValue(), 90);
+}

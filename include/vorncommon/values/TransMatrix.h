@@ -2,6 +2,8 @@
 #ifndef VORNCOMMON_VALUES_TRANSMATRIX_H
 #define VORNCOMMON_VALUES_TRANSMATRIX_H
 
+#include <vorncommon/values/VxLength.h>
+
 namespace VornCommon {
 
 /// A point with two coordinates of type T (float, or a length type).
@@ -51,6 +53,12 @@ public:
         return VxPointT<float>(a * x + c * y + e, b * x + d * y + f);
     }
     VxPointT<float> translate(const VxPointT<float>& p) const { return translate(p.x, p.y); }
+    /// The same on lengths in points (an auto length gives auto coordinates).
+    VxPointT<VxLength> translate(VxLength x, VxLength y) const {
+        VxPointT<float> p = translate(static_cast<float>(x), static_cast<float>(y));
+        return VxPointT<VxLength>(VxLength(p.x), VxLength(p.y));
+    }
+    VxPointT<VxLength> translate(const VxPointT<VxLength>& p) const { return translate(p.x, p.y); }
 
     /// Replaces the matrix by its inverse and returns true. A singular (or non-finite) matrix
     /// becomes the identity and false is returned.

@@ -5,12 +5,12 @@
 
 #include <unicode/unistr.h>
 
+#include <vorncommon/values/VxLength.h>
+#include <vorncommon/values/VxValue.h>
+
 namespace VornCommon {
 
 using icu::UnicodeString;
-
-class VxLength;
-enum VxValueUnitType : int;
 
 /// Paper-size lookup. The table is built on first use (thread-safe) and released by cleanup().
 class VxPaper {

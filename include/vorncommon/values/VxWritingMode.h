@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/values/VxValue.h>
 
 namespace VornCommon {
 
@@ -14,10 +15,13 @@ public:
     /// Rounds to the nearest multiple of 90 (halves away from zero), then reduces it into
     /// 0..270 (-90 gives 270, 450 gives 90).
     explicit VxOrientation(int degrees = 0);
+    /// The same from the value's integer value.
+    explicit VxOrientation(const VxValue& degrees);
 
     /// 0, 90, 180 or 270.
     int getAngle() const { return orientation; }
-    operator int() const { return orientation; }
+    /// The angle as an integer value (unit 1).
+    operator VxValue() const { return VxValue(static_cast<int>(orientation)); }
     /// 90 or 270.
     bool isPerpendicular() const { return orientation == 90 || orientation == 270; }
 
@@ -47,12 +51,16 @@ public:
     /// with a direction (right-to-left or rtl reverses horizontal lines; bottom-to-top or rtl
     /// reverses vertical ones). Anything else gives lr-tb.
     VxWritingMode(VxName mode, VxName direction);
+    /// The value's name (toVxName) read as a keyword.
+    explicit VxWritingMode(const VxValue& mode);
 
     int getCode() const { return code; }
 
     /// lr-tb, rl-tb, tb-rl, bt-rl, lr-bt, rl-bt, tb-lr or bt-lr.
     VxName getName() const;
     operator VxNameEnum() const { return getName().getValue(); }
+    /// The name as a name value. (Write `VxValue v = mode;`: VxValue(mode) is ambiguous.)
+    operator VxValue() const { return VxValue(getName()); }
 
     /// left-to-right, right-to-left, top-to-bottom or bottom-to-top.
     VxName getIPDirection() const;
