@@ -24,6 +24,10 @@
 #include <vorncommon/values/VxParser.h>
 #include <vorncommon/values/VxScript.h>
 #include <vorncommon/values/VxLang.h>
+#include <vorncommon/values/TransMatrix.h>
+#include <vorncommon/values/VxUnicodeRange.h>
+#include <vorncommon/values/VxPaper.h>
+#include <vorncommon/values/VxWritingMode.h>
 // ---- end values ----
 
 
