@@ -5,26 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/VxTestSupport.h"
+
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-// Runs vxtool with the given (shell-safe) arguments, stdout and stderr together.
-ToolRun runVxtool(const std::string& args) {
-    std::string command = std::string("'") + VXTOOL_PATH + "' " + args + " 2>&1";
-    ToolRun r{-1, {}};
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using vxtest::runVxtool;
+using vxtest::ToolRun;
 
 bool hasLine(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;

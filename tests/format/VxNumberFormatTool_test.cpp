@@ -1,6 +1,8 @@
 // vxtool number and vxtool kansuji.
 #include <gtest/gtest.h>
 
+#include "support/VxTestSupport.h"
+
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -8,21 +10,8 @@
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult run(const std::string& args) {
-    std::string cmd = std::string("'") + VXTOOL_PATH + "' " + args + " 2>/dev/null";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) r.out += buf;
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+vxtest::ToolRun run(const std::string& args) {
+    return vxtest::runVxtool(args, false);
 }
 
 } // namespace
@@ -53,8 +42,8 @@ TEST(VxNumberFormatTool, NumberAndKansuji) {
         {"kansuji", 2, ""},
     };
     for (const Case& c : cases) {
-        RunResult r = run(c.args);
+        vxtest::ToolRun r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.output, c.out) << c.args;
     }
 }

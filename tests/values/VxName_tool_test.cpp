@@ -1,6 +1,8 @@
 // vxtool name: text to value and value to text.
 #include <gtest/gtest.h>
 
+#include "support/VxTestSupport.h"
+
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -8,21 +10,8 @@
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult runName(const std::string& arg) {
-    std::string cmd = std::string("'") + VXTOOL_PATH + "' name '" + arg + "' 2>/dev/null";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) r.out += buf;
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+vxtest::ToolRun runName(const std::string& arg) {
+    return vxtest::runVxtool("name '" + arg + "'", false);
 }
 
 } // namespace
@@ -45,8 +34,8 @@ TEST(VxToolName, TextToValueAndBack) {
         {"99999999999999", 1, ""},
     };
     for (const Case& c : cases) {
-        RunResult r = runName(c.arg);
+        vxtest::ToolRun r = runName(c.arg);
         EXPECT_EQ(r.status, c.status) << c.arg;
-        EXPECT_EQ(r.out, c.out) << c.arg;
+        EXPECT_EQ(r.output, c.out) << c.arg;
     }
 }
