@@ -7,7 +7,9 @@
 
 namespace VornCommon {
 
-AttrNodeMap::~AttrNodeMap() { clear(); }
+AttrNodeMap::~AttrNodeMap() {
+    clear();
+}
 
 void AttrNodeMap::clear() {
     VxNode* a = last ? last->nextSibling : nullptr;
@@ -23,7 +25,9 @@ void AttrNodeMap::clear() {
     }
 }
 
-VxNode* AttrNodeMap::getFirstNode() const { return last ? last->nextSibling : nullptr; }
+VxNode* AttrNodeMap::getFirstNode() const {
+    return last ? last->nextSibling : nullptr;
+}
 
 VxNode* AttrNodeMap::getNextNode(VxNode* n) const {
     return (n && n != last && n->parent == owner && owner) ? n->nextSibling : nullptr;

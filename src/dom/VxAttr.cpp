@@ -5,17 +5,29 @@
 
 namespace VornCommon {
 
-UnicodeString VxAttr::getText() const { return getValue().toString(); }
+UnicodeString VxAttr::getText() const {
+    return getValue().toString();
+}
 
-void VxAttr::setText(const UnicodeString& text) { setValue(VxValue(text)); }
+void VxAttr::setText(const UnicodeString& text) {
+    setValue(VxValue(text));
+}
 
-VxElement* VxAttr::getOwnerElement() const { return static_cast<VxElement*>(parent); }
+VxElement* VxAttr::getOwnerElement() const {
+    return static_cast<VxElement*>(parent);
+}
 
-VxValue Attr::getNodeValue() const { return value.getValue(); }
+VxValue Attr::getNodeValue() const {
+    return value.getValue();
+}
 
-VxValue Attr::getValue() const { return value.getValue(); }
+VxValue Attr::getValue() const {
+    return value.getValue();
+}
 
-VxName AttrNS::getNodeName() const { return VxXmlUtil::makeQName(prefix, getLocalName()); }
+VxName AttrNS::getNodeName() const {
+    return VxXmlUtil::makeQName(prefix, getLocalName());
+}
 
 VxName AttrNS::getNamespaceUri() const {
     // A prefix without stored namespace is resolved where the attribute stands now.

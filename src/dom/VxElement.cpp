@@ -25,9 +25,13 @@ AttrNodeMap* VxElement::attributeMap() const {
     return attributes;
 }
 
-VxNamedNodeMap* VxElement::getAttributes() const { return attributeMap(); }
+VxNamedNodeMap* VxElement::getAttributes() const {
+    return attributeMap();
+}
 
-bool VxElement::hasAttributes() const { return attributes && !attributes->isEmpty(); }
+bool VxElement::hasAttributes() const {
+    return attributes && !attributes->isEmpty();
+}
 
 int VxElement::getSourceLineNumber() const {
     return sourceLine != -1 ? sourceLine : VxNode::getSourceLineNumber();
@@ -149,7 +153,9 @@ VxPtr<VxAttr> VxElement::removeAttributeNode(VxAttr* oldAttr) {
     return asAttr(attributes->remove(oldAttr));
 }
 
-bool VxElement::hasAttribute(VxName name) const { return getAttributeNode(name) != nullptr; }
+bool VxElement::hasAttribute(VxName name) const {
+    return getAttributeNode(name) != nullptr;
+}
 
 bool VxElement::hasAttributeNS(VxName namespaceUri, VxName localName) const {
     return getAttributeNodeNS(namespaceUri, localName) != nullptr;
@@ -164,6 +170,8 @@ bool VxElement::hasAttributeLocal(VxName localName) const {
 
 // ---- Element ----
 
-VxName Element::getNamespaceUri() const { return lookupNamespaceUri(prefix); }
+VxName Element::getNamespaceUri() const {
+    return lookupNamespaceUri(prefix);
+}
 
 } // namespace VornCommon

@@ -12,23 +12,37 @@ namespace VornCommon {
 
 VxNode::VxNode(VxDocument* ownerDocument) : ownerDocument(ownerDocument) {}
 
-VxNode::~VxNode() { removeAllChildNodes(); }
+VxNode::~VxNode() {
+    removeAllChildNodes();
+}
 
 // ---- names and values ----
 
-VxName VxNode::getNodeName() const { return VxXmlUtil::makeQName(getPrefix(), getLocalName()); }
-VxName VxNode::getFOName() const { return getLocalName(); }
-VxName VxNode::getNamespaceUri() const { return VxName(); }
-VxName VxNode::getPrefix() const { return VxName(); }
+VxName VxNode::getNodeName() const {
+    return VxXmlUtil::makeQName(getPrefix(), getLocalName());
+}
+VxName VxNode::getFOName() const {
+    return getLocalName();
+}
+VxName VxNode::getNamespaceUri() const {
+    return VxName();
+}
+VxName VxNode::getPrefix() const {
+    return VxName();
+}
 void VxNode::setPrefix(VxName) {}
-VxValue VxNode::getNodeValue() const { return VxValue::NULL_VALUE; }
+VxValue VxNode::getNodeValue() const {
+    return VxValue::NULL_VALUE;
+}
 void VxNode::setNodeValue(const VxValue&) {
     raiseSystemError(SYSERR_CANNOT_SET_VALUE, LOC_NODE_SET_NODE_VALUE, getTypeName());
 }
 
 // ---- navigation ----
 
-VxNode* VxNode::getParentNode() const { return parent; }
+VxNode* VxNode::getParentNode() const {
+    return parent;
+}
 
 bool VxNode::hasChildNodes() const {
     if (lastChild) return true;
@@ -36,7 +50,9 @@ bool VxNode::hasChildNodes() const {
     return lastChild != nullptr;
 }
 
-VxPtr<VxNodeList> VxNode::getChildNodes() const { return VxPtr<VxNodeList>(new ChildNodeList(this)); }
+VxPtr<VxNodeList> VxNode::getChildNodes() const {
+    return VxPtr<VxNodeList>(new ChildNodeList(this));
+}
 
 VxNode* VxNode::getFirstChild() const {
     if (!lastChild && isLoading() && ownerDocument) ownerDocument->loadNextNode();
@@ -45,25 +61,31 @@ VxNode* VxNode::getFirstChild() const {
 
 VxNode* VxNode::getLastChild() const {
     if (ownerDocument)
-        while (isLoading() && ownerDocument->loadNextNode()) {}
+        while (isLoading() && ownerDocument->loadNextNode()) {
+        }
     return lastChild;
 }
 
-VxNode* VxNode::getPreviousSibling() const { return previousSibling; }
+VxNode* VxNode::getPreviousSibling() const {
+    return previousSibling;
+}
 
 VxNode* VxNode::getNextSibling() const {
     if (!parent) return nullptr;
     if (parent->lastChild != this) return nextSibling;
     if (ownerDocument) {
         // Finish this node's own content first: its siblings come after it in the source.
-        while (isLoading() && ownerDocument->loadNextNode()) {}
+        while (isLoading() && ownerDocument->loadNextNode()) {
+        }
         if (parent && parent->lastChild == this && parent->isLoading())
             ownerDocument->loadNextNode();
     }
     return (parent && parent->lastChild != this) ? nextSibling : nullptr;
 }
 
-VxDocument* VxNode::getOwnerDocument() const { return ownerDocument; }
+VxDocument* VxNode::getOwnerDocument() const {
+    return ownerDocument;
+}
 
 // ---- linking ----
 
@@ -75,8 +97,10 @@ void VxNode::checkLinkable(const VxNode* newChild, int location) const {
     if (newChild->ownerDocument != ownerDocument && newChild->ownerDocument != this)
         raiseSystemError(SYSERR_WRONG_DOCUMENT, location, u"newChild");
     // A node under itself or its own descendant would close a cycle that is never freed; an
-    // attribute's links belong to its element's attribute chain.
-    if (newChild == this || isDescendantOf(newChild) || newChild->getNodeType() == ATTRIBUTE_NODE)
+    // attribute's links belong to its element's attribute chain. A node without children has
+    // no descendants, so building a tree never walks up it.
+    if (newChild == this || (newChild->lastChild && isDescendantOf(newChild)) ||
+        newChild->getNodeType() == ATTRIBUTE_NODE)
         raiseSystemError(SYSERR_HIERARCHY_REQUEST, location, u"newChild");
 }
 
@@ -191,30 +215,74 @@ VxPtr<VxNode> VxNode::removeChild(VxNode* oldChild) {
 
 // ---- defaults ----
 
-VxNamedNodeMap* VxNode::getAttributes() const { return nullptr; }
-bool VxNode::hasAttributes() const { return false; }
-VxPtr<VxNode> VxNode::cloneNode(bool) const { return VxPtr<VxNode>(); }
+VxNamedNodeMap* VxNode::getAttributes() const {
+    return nullptr;
+}
+bool VxNode::hasAttributes() const {
+    return false;
+}
+VxPtr<VxNode> VxNode::cloneNode(bool) const {
+    return VxPtr<VxNode>();
+}
 void VxNode::finishAttributes() {}
-bool VxNode::isElementNode() const { return false; }
-bool VxNode::isText() const { return false; }
-bool VxNode::isVRNO() const { return false; }
-bool VxNode::isArea() const { return false; }
-bool VxNode::isBidiOverride() const { return false; }
-bool VxNode::isBlock() const { return false; }
-bool VxNode::isCSS() const { return false; }
-bool VxNode::isFO() const { return false; }
-bool VxNode::isHTML() const { return false; }
-bool VxNode::isHTMLSyntax() const { return false; }
-bool VxNode::isInline() const { return false; }
-bool VxNode::isInlineBlock() const { return false; }
-bool VxNode::isNeutral() const { return false; }
-bool VxNode::isOutOfLine() const { return false; }
-bool VxNode::isXHTMLSyntax() const { return false; }
-bool VxNode::isXML() const { return false; }
-bool VxNode::isBlockOrBdo(bool) const { return false; }
-bool VxNode::isBidiDone() const { return false; }
+bool VxNode::isElementNode() const {
+    return false;
+}
+bool VxNode::isText() const {
+    return false;
+}
+bool VxNode::isVRNO() const {
+    return false;
+}
+bool VxNode::isArea() const {
+    return false;
+}
+bool VxNode::isBidiOverride() const {
+    return false;
+}
+bool VxNode::isBlock() const {
+    return false;
+}
+bool VxNode::isCSS() const {
+    return false;
+}
+bool VxNode::isFO() const {
+    return false;
+}
+bool VxNode::isHTML() const {
+    return false;
+}
+bool VxNode::isHTMLSyntax() const {
+    return false;
+}
+bool VxNode::isInline() const {
+    return false;
+}
+bool VxNode::isInlineBlock() const {
+    return false;
+}
+bool VxNode::isNeutral() const {
+    return false;
+}
+bool VxNode::isOutOfLine() const {
+    return false;
+}
+bool VxNode::isXHTMLSyntax() const {
+    return false;
+}
+bool VxNode::isXML() const {
+    return false;
+}
+bool VxNode::isBlockOrBdo(bool) const {
+    return false;
+}
+bool VxNode::isBidiDone() const {
+    return false;
+}
 void VxNode::bidiDone(int) {}
-UnicodeString VxNode::getText() const { return UnicodeString(); }
+UnicodeString VxNode::getText() const {
+    return UnicodeString();
+}
 void VxNode::setText(const UnicodeString&) {}
 void VxNode::setSourceLineNumber(int) {}
 void VxNode::setSourceColumnNumber(int) {}
@@ -228,9 +296,13 @@ VxPtr<VxNodeList> VxNode::getElementsByTagNameNS(VxName namespaceUri, VxName loc
 VxPtr<VxNodeList> VxNode::getDescendantNodes() const {
     return VxPtr<VxNodeList>(new TreeNodeList(this));
 }
-VxNodeIterator VxNode::getIterator() const { return VxNodeIterator(getDescendantNodes().get()); }
+VxNodeIterator VxNode::getIterator() const {
+    return VxNodeIterator(getDescendantNodes().get());
+}
 
-VxNode* VxNode::appendChildEx(VxNode* newChild) { return appendChild(newChild); }
+VxNode* VxNode::appendChildEx(VxNode* newChild) {
+    return appendChild(newChild);
+}
 
 VxNode* VxNode::appendChildText(const UnicodeString& text) {
     if (!ownerDocument) return nullptr;

@@ -29,7 +29,9 @@ bool VxNodeIterator::hasPreviousNode() const {
     return iterable && current != iterable->getFirstNode();
 }
 
-void VxNodeIterator::setToStart() { current = iterable ? iterable->getFirstNode() : nullptr; }
+void VxNodeIterator::setToStart() {
+    current = iterable ? iterable->getFirstNode() : nullptr;
+}
 
 // ---- VxTreeIterator ----
 

@@ -4,13 +4,21 @@
 
 namespace VornCommon {
 
-VxNodeIterator VxNodeIterable::getIterator() const { return VxNodeIterator(this); }
+VxNodeIterator VxNodeIterable::getIterator() const {
+    return VxNodeIterator(this);
+}
 
 // ---- ChildNodeList ----
 
-VxNode* ChildNodeList::getFirstNode() const { return node->getFirstChild(); }
-VxNode* ChildNodeList::getLastNode() const { return node->getLastChild(); }
-VxNode* ChildNodeList::getNextNode(VxNode* n) const { return n ? n->getNextSibling() : nullptr; }
+VxNode* ChildNodeList::getFirstNode() const {
+    return node->getFirstChild();
+}
+VxNode* ChildNodeList::getLastNode() const {
+    return node->getLastChild();
+}
+VxNode* ChildNodeList::getNextNode(VxNode* n) const {
+    return n ? n->getNextSibling() : nullptr;
+}
 VxNode* ChildNodeList::getPreviousNode(VxNode* n) const {
     return n ? n->getPreviousSibling() : nullptr;
 }
@@ -89,7 +97,9 @@ VxNode* TreeNodeList::getPreviousNode(VxNode* n) const {
     return n;
 }
 
-VxNode* TreeNodeList::getFirstNode() const { return getNextNode(const_cast<VxNode*>(root)); }
+VxNode* TreeNodeList::getFirstNode() const {
+    return getNextNode(const_cast<VxNode*>(root));
+}
 
 VxNode* TreeNodeList::getLastNode() const {
     VxNode* n = const_cast<VxNode*>(root);

@@ -12,14 +12,18 @@ namespace VornCommon {
 
 namespace {
 
-bool isPlainElement(const VxNode* n) { return n->getTypeID() == TypeId::Element; }
+bool isPlainElement(const VxNode* n) {
+    return n->getTypeID() == TypeId::Element;
+}
 
 VxNode* elementParent(const VxNode* n) {
     VxNode* p = n->getParentNodeFast();
     return (p && p->getNodeType() == VxNode::ELEMENT_NODE) ? p : nullptr;
 }
 
-VxNode* ownerElementOf(const VxNode* attr) { return attr->getParentNodeFast(); }
+VxNode* ownerElementOf(const VxNode* attr) {
+    return attr->getParentNodeFast();
+}
 
 /// Where a look-up on a node that is not an element continues; null where it stops.
 VxNode* lookupTarget(const VxNode* n) {
@@ -244,11 +248,10 @@ bool VxNode::isDefaultNamespace(VxName namespaceUri) const {
 
 UnicodeString VxNode::getBaseUri() const {
     if (isA(VxElement::getStaticTypeID())) {
-        UnicodeString base =
-            static_cast<const VxElement*>(this)
-                ->getAttributeNS(VxName(VxN::http___www_w3_org_XML_1998_namespace),
-                                 VxName(VxN::base))
-                .toString();
+        UnicodeString base = static_cast<const VxElement*>(this)
+                                 ->getAttributeNS(VxName(VxN::http___www_w3_org_XML_1998_namespace),
+                                                  VxName(VxN::base))
+                                 .toString();
         if (!base.isEmpty()) {
             VxUri uri(base);
             if (uri.isAbsolute() || !parent) return base;

@@ -6,11 +6,17 @@
 
 namespace VornCommon {
 
-VxName VxTextNode::getLocalName() const { return VxName(VxN::_text); }
+VxName VxTextNode::getLocalName() const {
+    return VxName(VxN::_text);
+}
 
-VxValue VxTextNode::getNodeValue() const { return VxValue(data); }
+VxValue VxTextNode::getNodeValue() const {
+    return VxValue(data);
+}
 
-void VxTextNode::setNodeValue(const VxValue& value) { data = value.toString(); }
+void VxTextNode::setNodeValue(const VxValue& value) {
+    data = value.toString();
+}
 
 VxPtr<VxNode> VxTextNode::cloneNode(bool) const {
     VxPtr<VxTextNode> clone = ownerDocument->createTextNode(data);
@@ -24,6 +30,8 @@ VxPtr<VxNode> VxPINode::cloneNode(bool) const {
     return clone;
 }
 
-VxName VxDocumentFragment::getLocalName() const { return VxName(VxN::_document_fragment); }
+VxName VxDocumentFragment::getLocalName() const {
+    return VxName(VxN::_document_fragment);
+}
 
 } // namespace VornCommon

@@ -37,8 +37,7 @@ public:
     /// An Element named by the qualified name.
     virtual VxPtr<VxElement> createElement(VxName qname);
     /// An ElementNS.
-    virtual VxPtr<VxElement> createElementNS(VxName namespaceUri, VxName prefix,
-                                             VxName localName);
+    virtual VxPtr<VxElement> createElementNS(VxName namespaceUri, VxName prefix, VxName localName);
     virtual VxPtr<VxElement> createElementNS(VxName namespaceUri, VxName qname);
     virtual VxPtr<VxTextNode> createTextNode(const UnicodeString& text);
     virtual VxPtr<VxPINode> createProcessingInstruction(const UnicodeString& content);
@@ -47,8 +46,7 @@ public:
     /// namespaces for the prefixes "xml" and "xmlns" and the name "xmlns").
     virtual VxPtr<VxAttr> createAttribute(VxName qname);
     /// An Attr when namespace and prefix are both null, else an AttrNS.
-    virtual VxPtr<VxAttr> createAttributeNS(VxName namespaceUri, VxName prefix,
-                                            VxName localName);
+    virtual VxPtr<VxAttr> createAttributeNS(VxName namespaceUri, VxName prefix, VxName localName);
     virtual VxPtr<VxAttr> createAttributeNS(VxName namespaceUri, VxName qname);
     /// The node a piece of loaded text becomes (a text node here; `parent` is a hint for
     /// subclasses, which may answer null to drop the text).
