@@ -16,6 +16,11 @@
 // ---- values ----
 #include <vorncommon/values/VxName.h>
 #include <vorncommon/values/VxBuiltinNames.h>
+#include <vorncommon/values/VxLength.h>
+#include <vorncommon/values/VxValue.h>
+#include <vorncommon/values/VxValueArray.h>
+#include <vorncommon/values/VxColor.h>
+#include <vorncommon/values/VxTokenizer.h>
 #include <vorncommon/values/VxParser.h>
 #include <vorncommon/values/VxScript.h>
 #include <vorncommon/values/VxLang.h>
@@ -23,6 +28,7 @@
 
 
 // ---- dom ----
+#include <vorncommon/dom/NamespaceManager.h>
 #include <vorncommon/dom/VxNode.h>
 #include <vorncommon/dom/VxNodeList.h>
 #include <vorncommon/dom/AttrNodeMap.h>
@@ -37,15 +43,22 @@
 
 // ---- xml ----
 #include <vorncommon/xml/VxXmlUtil.h>
+#include <vorncommon/xml/VxXmlSerializer.h>
 // ---- end xml ----
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxMemStream.h>
+#include <vorncommon/streams/VxConvStream.h>
+#include <vorncommon/streams/VxICUStream.h>
+#include <vorncommon/streams/VxStrStream.h>
+#include <vorncommon/streams/VxCustomStream.h>
 // ---- end streams ----
 
 
 // ---- uri ----
 #include <vorncommon/uri/VxUri.h>
+#include <vorncommon/uri/VxUriStream.h>
 // ---- end uri ----
 
 
