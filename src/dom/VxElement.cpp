@@ -9,20 +9,22 @@
 namespace VornCommon {
 
 VxElement::~VxElement() {
-    if (attributes) {
+    if (AttrNodeMap* map = existingMap()) {
         // Detach the attributes now, so that none keeps pointing at this element even if
         // someone still holds the map.
-        attributes->clear();
-        attributes->release();
+        map->clear();
+        map->release();
     }
 }
 
 AttrNodeMap* VxElement::attributeMap() const {
-    if (!attributes) {
-        attributes = new AttrNodeMap(const_cast<VxElement*>(this));
-        attributes->addRef();
-    }
-    return attributes;
+    AttrNodeMap* map = existingMap();
+    if (map) return map;
+    AttrNodeMap* made = new AttrNodeMap(const_cast<VxElement*>(this));
+    made->addRef();
+    if (attributes.compare_exchange_strong(map, made, std::memory_order_acq_rel)) return made;
+    made->release(); // another reader made it first
+    return map;
 }
 
 VxNamedNodeMap* VxElement::getAttributes() const {
@@ -30,7 +32,8 @@ VxNamedNodeMap* VxElement::getAttributes() const {
 }
 
 bool VxElement::hasAttributes() const {
-    return attributes && !attributes->isEmpty();
+    AttrNodeMap* map = existingMap();
+    return map && !map->isEmpty();
 }
 
 int VxElement::getSourceLineNumber() const {
@@ -45,8 +48,8 @@ VxPtr<VxNode> VxElement::cloneNode(bool deep) const {
     VxPtr<VxElement> clone =
         ownerDocument->createElementNS(getNamespaceUri(), getPrefix(), getLocalName());
     if (!clone) return VxPtr<VxNode>();
-    if (attributes) {
-        for (VxNode* a = attributes->getFirstNode(); a; a = attributes->getNextNode(a))
+    if (AttrNodeMap* map = existingMap()) {
+        for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a))
             clone->setAttributeNS(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
                                   a->getNodeValue());
     }
@@ -106,29 +109,31 @@ void VxElement::setAttributeEx(VxName namespaceUri, VxName prefix, VxName localN
 }
 
 void VxElement::removeAttribute(VxName name) {
-    if (attributes) attributes->removeNamedItem(name);
+    if (AttrNodeMap* map = existingMap()) map->removeNamedItem(name);
 }
 
 void VxElement::removeAttributeNS(VxName namespaceUri, VxName localName) {
-    if (attributes) attributes->removeNamedItemNS(namespaceUri, localName);
+    if (AttrNodeMap* map = existingMap()) map->removeNamedItemNS(namespaceUri, localName);
 }
 
 VxAttr* VxElement::getAttributeNode(VxName name) const {
-    return attributes ? vx_cast<VxAttr>(attributes->getNamedItem(name)) : nullptr;
+    AttrNodeMap* map = existingMap();
+    return map ? vx_cast<VxAttr>(map->getNamedItem(name)) : nullptr;
 }
 
 VxAttr* VxElement::getAttributeNodeNS(VxName namespaceUri, VxName localName) const {
-    return attributes ? vx_cast<VxAttr>(attributes->getNamedItemNS(namespaceUri, localName))
-                      : nullptr;
+    AttrNodeMap* map = existingMap();
+    return map ? vx_cast<VxAttr>(map->getNamedItemNS(namespaceUri, localName)) : nullptr;
 }
 
 void VxElement::getAttributeNodeLocal(VxName localName, std::vector<VxPtr<VxAttr>>* out) const {
-    if (attributes) attributes->getNamedItemLocal(localName, out);
+    if (AttrNodeMap* map = existingMap()) map->getNamedItemLocal(localName, out);
 }
 
 void VxElement::getAttributeLocal(VxName localName, std::vector<VxValue>* out) const {
-    if (!out || !attributes) return;
-    for (VxNode* a = attributes->getFirstNode(); a; a = attributes->getNextNode(a))
+    AttrNodeMap* map = existingMap();
+    if (!out || !map) return;
+    for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a))
         if (a->getLocalName() == localName) out->push_back(a->getNodeValue());
 }
 
@@ -149,8 +154,8 @@ VxPtr<VxAttr> VxElement::setAttributeNodeNS(VxAttr* attr) {
 VxPtr<VxAttr> VxElement::removeAttributeNode(VxAttr* oldAttr) {
     if (!oldAttr)
         raiseSystemError(SYSERR_NULL_ARGUMENT, LOC_ELEMENT_REMOVE_ATTRIBUTE_NODE, u"oldAttr");
-    if (!attributes) return VxPtr<VxAttr>();
-    return asAttr(attributes->remove(oldAttr));
+    AttrNodeMap* map = existingMap();
+    return map ? asAttr(map->remove(oldAttr)) : VxPtr<VxAttr>();
 }
 
 bool VxElement::hasAttribute(VxName name) const {
@@ -162,8 +167,9 @@ bool VxElement::hasAttributeNS(VxName namespaceUri, VxName localName) const {
 }
 
 bool VxElement::hasAttributeLocal(VxName localName) const {
-    if (!attributes) return false;
-    for (VxNode* a = attributes->getFirstNode(); a; a = attributes->getNextNode(a))
+    AttrNodeMap* map = existingMap();
+    if (!map) return false;
+    for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a))
         if (a->getLocalName() == localName) return true;
     return false;
 }

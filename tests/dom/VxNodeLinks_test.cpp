@@ -312,3 +312,9 @@ TEST(VxNodeLinks, FlagsAndLoadingBits) {
 }
 
 } // namespace
+
+namespace {
+// Nodes are the bulk of a formatter's data: four link words, flags, owner and the count.
+static_assert(sizeof(VxNode) <= sizeof(void*) * 7, "a node must stay at its link words");
+static_assert(sizeof(ElementNS) <= sizeof(void*) * 11, "an element must stay small");
+} // namespace

@@ -3,6 +3,7 @@
 #ifndef VORNCOMMON_DOM_VXELEMENT_H
 #define VORNCOMMON_DOM_VXELEMENT_H
 
+#include <atomic>
 #include <vector>
 
 #include <vorncommon/dom/AttrNodeMap.h>
@@ -68,10 +69,14 @@ public:
     void getAttributeLocal(VxName localName, std::vector<VxValue>* out) const;
 
 protected:
+    /// The map, made on first use.
     AttrNodeMap* attributeMap() const;
+    /// The map if it was made, else null.
+    AttrNodeMap* existingMap() const { return attributes.load(std::memory_order_acquire); }
 
-    /// Counted; made on first use.
-    mutable AttrNodeMap* attributes = nullptr;
+    /// Counted; made on first use. Atomic so that concurrent readers of an element without
+    /// attributes agree on one map.
+    mutable std::atomic<AttrNodeMap*> attributes{nullptr};
     int sourceLine = -1;
     int sourceColumn = -1;
 };
