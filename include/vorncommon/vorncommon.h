@@ -33,6 +33,15 @@
 
 // ---- dom ----
 #include <vorncommon/dom/NamespaceManager.h>
+#include <vorncommon/dom/VxNode.h>
+#include <vorncommon/dom/VxNodeList.h>
+#include <vorncommon/dom/AttrNodeMap.h>
+#include <vorncommon/dom/VxNodeIterator.h>
+#include <vorncommon/dom/VxElement.h>
+#include <vorncommon/dom/VxAttr.h>
+#include <vorncommon/dom/VxTextNode.h>
+#include <vorncommon/dom/VxDocumentFragment.h>
+#include <vorncommon/dom/VxDocument.h>
 // ---- end dom ----
 
 
