@@ -22,7 +22,18 @@ public:
 
     // ---- Parser factory and document probing ----
 
-
+    /// A new instance of the library's own parser.
+    static VxPtr<class VxXmlParser> createXmlParser();
+    /// A parser positioned on the root's start tag (features 0, 1, 2 and 4 on), or null when the
+    /// document has no element. Parse errors are thrown.
+    static VxPtr<VxXmlParser> getRootParser(std::istream& stream);
+    /// The same for a document named by a URI text (a local file until fetching is available);
+    /// null for an empty text.
+    static VxPtr<VxXmlParser> getRootParser(const UnicodeString& uri);
+    /// Stores the root's local name in `localName` and returns its namespace; the null name
+    /// for both when there is no element.
+    static VxName getRootName(VxName& localName, std::istream& stream);
+    static VxName getRootName(VxName& localName, const UnicodeString& uri);
 
     // ---- end of parser factory section ----
 
