@@ -23,6 +23,7 @@
 
 
 // ---- xml ----
+#include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 // ---- end xml ----
 

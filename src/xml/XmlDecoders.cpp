@@ -245,7 +245,9 @@ size_t ByteInput::decode(char16_t* dst, size_t cap, size_t maxCodePoints) {
                     }
                     if (ok) {
                         len = static_cast<size_t>(need) + 1;
-                        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+                        // Encoded surrogates and values beyond Unicode are no characters:
+                        // 0xFFFF makes the scanner report them.
+                        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFF;
                     } else {
                         cp = 0xFFFD;
                     }

@@ -449,11 +449,11 @@ void XmlParserImpl::readInternalSubset() {
             readProcessingInstruction(false);
             m_text.resize(mark);
         } else if (lookingAt(u"<!ELEMENT", 9)) {
-            skipMarkupDecl(9);
+            if (!readElementDecl()) skipToDeclEnd();
         } else if (lookingAt(u"<!ATTLIST", 9)) {
-            skipMarkupDecl(9);
+            if (!readAttlistDecl()) skipToDeclEnd();
         } else if (lookingAt(u"<!NOTATION", 10)) {
-            skipMarkupDecl(10);
+            if (!readNotationDecl()) skipToDeclEnd();
         } else if (lookingAt(u"<![", 3)) {
             report(XERR_UNEXPECTED_SECTION, UnicodeString());
             m_cur += 3;
@@ -463,37 +463,6 @@ void XmlParserImpl::readInternalSubset() {
         }
         m_noEntityPop = savedNoPop;
         m_event = DOCDECL;
-    }
-}
-
-void XmlParserImpl::skipMarkupDecl(size_t keywordLength) {
-    std::u16string keyword(m_cur + 2, m_cur + keywordLength);
-    m_cur += keywordLength;
-    if (!skipWhitespace()) report(XERR_MISSING_SPACE, UnicodeString(u"<!") + uniText(keyword));
-    for (;;) {
-        int32_t c = peek();
-        if (c < 0) {
-            report(XERR_DECL_EOF, uniText(keyword));
-            return;
-        }
-        ++m_cur;
-        if (c == '>') return;
-        if (c == '"' || c == '\'') {
-            for (;;) {
-                int32_t d = peek();
-                if (d < 0) {
-                    report(XERR_DECL_EOF, uniText(keyword));
-                    return;
-                }
-                ++m_cur;
-                if (d == c) break;
-            }
-        } else if (c == '%' && XmlChars::isNameStart(static_cast<uint32_t>(peek()))) {
-            // Parameter-entity references may not appear inside declarations of this subset.
-            report(XERR_UNEXPECTED_CHAR, UnicodeString(u"%"));
-        } else if (c == '<') {
-            report(XERR_UNEXPECTED_CHAR, charText(c));
-        }
     }
 }
 

@@ -252,7 +252,16 @@ private:
     void readInternalSubset();
     void readEntityDecl();
     bool readEntityValue(std::u16string& out);
-    void skipMarkupDecl(size_t keywordLength);
+
+    // ---- element, attribute-list and notation declarations (XmlDtdDecls.cpp) ----
+    bool readElementDecl();
+    bool readAttlistDecl();
+    bool readNotationDecl();
+    bool declError(const char16_t* keyword);
+    bool requireSpace(const std::u16string& after);
+    bool readNmtoken();
+    bool finishDecl(const char16_t* keyword);
+    void skipToDeclEnd();
     bool readQuoted(std::u16string& out, bool pubid);
     bool readExternalId(std::u16string& pub, std::u16string& sys, bool requireSystem);
 

@@ -623,7 +623,19 @@ void XmlParserImpl::readXmlDeclaration() {
         if (m_nameBuf == u"encoding") {
             if (!ws) report(XERR_XMLDECL_SPACE_BEFORE, UnicodeString(u"encoding="));
             expectEquals(u"encoding");
-            if (readValue(value)) applyDeclaredEncoding(value);
+            if (readValue(value)) {
+                // EncName: a letter, then letters, digits, '.', '_' and '-'.
+                bool valid =
+                    !value.empty() && ((value[0] | 0x20) >= 'a' && (value[0] | 0x20) <= 'z');
+                for (char16_t ch : value)
+                    valid =
+                        valid && (((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z') ||
+                                  (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' || ch == '-');
+                if (valid)
+                    applyDeclaredEncoding(value);
+                else
+                    report(XERR_ENCODING, uniText(value));
+            }
             ws = skipWhitespace();
             if (!readName(false)) m_nameBuf.clear();
         }
