@@ -12,7 +12,7 @@ namespace {
 
 // Expansion budget: a fixed allowance plus a multiple of the input read so far, so that
 // ordinary documents never meet it and expansion bombs stop early.
-constexpr uint64_t kExpansionAllowance = 8u * 1024 * 1024;
+constexpr uint64_t kExpansionAllowance = 2u * 1024 * 1024;
 constexpr uint64_t kExpansionFactor = 16;
 
 UnicodeString uniText(const std::u16string& s) {

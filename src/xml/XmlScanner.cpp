@@ -293,6 +293,7 @@ bool XmlParserImpl::readName(bool colons) {
 }
 
 bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
+    m_qnameBuf.clear();
     if (!readName(false)) return false;
     m_qnameBuf = m_nameBuf;
     if (peek() == ':') {

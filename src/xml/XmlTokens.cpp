@@ -331,8 +331,9 @@ void XmlParserImpl::readStartTag() {
         VxName ap, al;
         if (!readQName(ap, al)) {
             UnicodeString bad = uniText(m_qnameBuf);
-            if (m_qnameBuf.empty() || peek() != ':') {
-                if (bad.isEmpty()) bad = charText(peek());
+            if (m_qnameBuf.empty()) {
+                // Nothing consumed: step over the offending character.
+                bad = charText(peek());
                 ++m_cur;
             }
             report(XERR_ATTRIBUTE_NAME, bad);
@@ -521,7 +522,6 @@ bool XmlParserImpl::readProcessingInstruction(bool first) {
     m_cur += 2; // "<?"
     const bool savedNoPop = m_noEntityPop;
     m_noEntityPop = !m_frames.empty();
-    m_event = PROCESSING_INSTRUCTION;
     if (!readName(true)) {
         report(XERR_UNEXPECTED_CHAR, charText(peek()));
         m_nameBuf.clear();
@@ -533,11 +533,14 @@ bool XmlParserImpl::readProcessingInstruction(bool first) {
             m_noEntityPop = savedNoPop;
             return false;
         }
+        m_event = PROCESSING_INSTRUCTION;
         report(XERR_XMLDECL_PLACE);
     } else if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
                (target[2] | 0x20) == 'l') {
+        m_event = PROCESSING_INSTRUCTION;
         report(XERR_PI_XML_CASE, uniText(target));
     }
+    m_event = PROCESSING_INSTRUCTION;
     m_text += target;
     if (!lookingAt(u"?>", 2) && !XmlChars::isSpace(peek())) report(XERR_PI_SPACE, uniText(target));
     for (;;) {
