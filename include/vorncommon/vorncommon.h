@@ -23,20 +23,28 @@
 
 
 // ---- dom ----
+#include <vorncommon/dom/NamespaceManager.h>
 // ---- end dom ----
 
 
 // ---- xml ----
+#include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
+#include <vorncommon/xml/VxXmlSerializer.h>
 // ---- end xml ----
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxConvStream.h>
+#include <vorncommon/streams/VxICUStream.h>
+#include <vorncommon/streams/VxStrStream.h>
+#include <vorncommon/streams/VxCustomStream.h>
 // ---- end streams ----
 
 
 // ---- uri ----
 #include <vorncommon/uri/VxUri.h>
+#include <vorncommon/uri/VxUriStream.h>
 // ---- end uri ----
 
 

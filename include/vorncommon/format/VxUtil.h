@@ -27,7 +27,13 @@ public:
 
     // ---- Encoding names ----
 
-
+    /// The library's canonical name of an encoding alias ("latin-1" gives "ISO-8859-1",
+    /// "Shift_JIS" "WINDOWS31J"); names are compared ignoring case, punctuation and leading
+    /// zeros of numbers. An unknown or empty name is returned unchanged. Never throws.
+    static UnicodeString getCanonicalEncoding(const UnicodeString& name);
+    /// The IANA name ICU gives for an encoding ("UTF-8" for the empty name; "UTF-16" and
+    /// "UTF-32" come back as their little-endian forms); empty when ICU knows no such name.
+    static UnicodeString getStandardEncoding(const UnicodeString& name);
 
     // ---- end of encoding section ----
 

@@ -15,21 +15,49 @@ class VxXmlUtil {
 public:
     // ---- Qualified names ----
 
-
+    /// The part before the first ':' when that colon is not the first character; else the
+    /// null name. Names are interned in the shared name table.
+    static VxName getPrefixFromQName(VxName qname);
+    /// The same on text: empty when there is no prefix.
+    static UnicodeString getPrefixFromQNameStr(const UnicodeString& qname);
+    /// The part after the first ':' (a leading colon included); the name itself without one.
+    static VxName getLocalPartFromQName(VxName qname);
+    static UnicodeString getLocalPartFromQNameStr(const UnicodeString& qname);
+    /// `localName` for a null prefix, else prefix + ":" + localName.
+    static VxName makeQName(VxName prefix, VxName localName);
+    /// The text form of makeQName: the local name alone for an empty prefix.
+    static UnicodeString makeQNameStr(const UnicodeString& prefix, const UnicodeString& localName);
+    /// A name qualified by its namespace: the local name for no namespace, "xml:" + name in the
+    /// XML namespace, "xmlns" or "xmlns:" + name in the declaration namespace, otherwise
+    /// "{" + namespace + "}:" + name.
+    static UnicodeString makeNSQNameStr(const UnicodeString& namespaceUri,
+                                        const UnicodeString& localName);
 
     // ---- end of qualified names section ----
 
 
     // ---- Parser factory and document probing ----
 
-
+    /// A new instance of the library's own parser.
+    static VxPtr<class VxXmlParser> createXmlParser();
+    /// A parser positioned on the root's start tag (features 0, 1, 2 and 4 on), or null when the
+    /// document has no element. Parse errors are thrown.
+    static VxPtr<VxXmlParser> getRootParser(std::istream& stream);
+    /// The same for a document named by a URI text (a local file until fetching is available);
+    /// null for an empty text.
+    static VxPtr<VxXmlParser> getRootParser(const UnicodeString& uri);
+    /// Stores the root's local name in `localName` and returns its namespace; the null name
+    /// for both when there is no element.
+    static VxName getRootName(VxName& localName, std::istream& stream);
+    static VxName getRootName(VxName& localName, const UnicodeString& uri);
 
     // ---- end of parser factory section ----
 
 
     // ---- Serializer factory and stylesheets ----
 
-
+    /// A new XmlSerializerImpl, without output.
+    static VxPtr<class VxXmlSerializer> createXmlSerializer();
 
     // ---- end of serializer section ----
 
