@@ -16,6 +16,11 @@
 // ---- values ----
 #include <vorncommon/values/VxName.h>
 #include <vorncommon/values/VxBuiltinNames.h>
+#include <vorncommon/values/VxLength.h>
+#include <vorncommon/values/VxValue.h>
+#include <vorncommon/values/VxValueArray.h>
+#include <vorncommon/values/VxColor.h>
+#include <vorncommon/values/VxTokenizer.h>
 #include <vorncommon/values/VxParser.h>
 #include <vorncommon/values/VxScript.h>
 #include <vorncommon/values/VxLang.h>
