@@ -89,7 +89,7 @@ std::string canonicalName(const std::string& name) {
     return upperTrim(name);
 }
 
-ByteInput::ByteInput() : m_buf(kByteBlock) {}
+ByteInput::ByteInput() { m_buf.resize(kByteBlock); }
 
 ByteInput::~ByteInput() {
     closeConverter();

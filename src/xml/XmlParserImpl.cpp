@@ -165,7 +165,7 @@ UnicodeString VxXmlParser::getEventTypeName(int type) {
     return UnicodeString(names[type]);
 }
 
-XmlParserImpl::XmlParserImpl() : m_nameCache(4096) {
+XmlParserImpl::XmlParserImpl() {
     m_parserType = VxName(u"auto");
     m_defaultType = VxName(u"html");
     m_xmlName = VxName(u"xml");

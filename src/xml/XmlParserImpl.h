@@ -332,7 +332,7 @@ private:
     bool m_inputOpen = false;
     UnicodeString m_inputUri;
     UnicodeString m_baseUri;
-    std::vector<char16_t> m_docBuf;
+    XmlDecode::RawBuffer<char16_t> m_docBuf;
     std::deque<Frame> m_frames;         // entity frames above the document
     const char16_t* m_docCur = nullptr; // document position while a frame is read
     const char16_t* m_docEnd = nullptr;

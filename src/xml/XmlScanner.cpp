@@ -319,6 +319,7 @@ VxName XmlParserImpl::intern(const char16_t* s, size_t n) {
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < n; ++i) h = (h ^ s[i]) * 16777619u;
     h ^= h >> 15;
+    if (m_nameCache.empty()) m_nameCache.resize(2048); // on first use: probes stay cheap
     CacheEntry& e = m_nameCache[h & (m_nameCache.size() - 1)];
     if (e.value >= 0 && e.text.size() == n &&
         std::memcmp(e.text.data(), s, n * sizeof(char16_t)) == 0)
