@@ -9,16 +9,21 @@
 #include <vorncommon/common/VxLibrary.h>
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/common/VxString.h>
+#include <vorncommon/common/VxChar.h>
 // ---- end common ----
 
 
 // ---- values ----
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxParser.h>
+#include <vorncommon/values/VxScript.h>
+#include <vorncommon/values/VxLang.h>
 // ---- end values ----
 
 
 // ---- dom ----
+#include <vorncommon/dom/NamespaceManager.h>
 // ---- end dom ----
 
 
@@ -29,10 +34,16 @@
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxMemStream.h>
+#include <vorncommon/streams/VxConvStream.h>
+#include <vorncommon/streams/VxICUStream.h>
+#include <vorncommon/streams/VxStrStream.h>
+#include <vorncommon/streams/VxCustomStream.h>
 // ---- end streams ----
 
 
 // ---- uri ----
+#include <vorncommon/uri/VxUri.h>
 // ---- end uri ----
 
 

@@ -4,6 +4,7 @@
 #ifndef VORNCOMMON_VALUES_VXNAME_H
 #define VORNCOMMON_VALUES_VXNAME_H
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -32,12 +33,18 @@ constexpr SVGNameEnum SVG_NAME_COUNT = 138;
 
 /// A table of run-time names. The process-wide shared table is what VxName uses; further
 /// tables can be created for private vocabularies. Built-in names never enter a table.
+/// Lookups of names already present never wait for a lock; adding a name takes the
+/// shared-table lock. Texts returned by reference stay valid as long as their table.
 class VxNameTable : public VxRCObject {
 public:
     VX_DECLARE_TYPE(VxNameTable, VxRCObject)
 
+    /// An empty table: its first name gets VX_NAME_FIRST_RUNTIME.
     VxNameTable();
+    /// Destroying the shared table makes the next request create a fresh, empty one.
     ~VxNameTable() override;
+    VxNameTable(const VxNameTable&) = delete;
+    VxNameTable& operator=(const VxNameTable&) = delete;
 
     /// 0 for the empty string, the built-in value, else 0. Never locks, never adds.
     static VxNameEnum getBuiltinNameEnum(const UnicodeString& text);
@@ -50,28 +57,34 @@ public:
     static const UnicodeString& getSharedNameString(VxNameEnum value);
     /// The shared table, created if needed; takes no reference.
     static VxNameTable* getSharedNameTable();
+    /// The shared table (created if needed) with one more reference, for hosts that keep it.
     static VxNameTable* addRefSharedNameTable();
+    /// Drops one reference of the shared table; at 0 the table and all run-time names go.
     static void releaseSharedNameTable();
-    /// Empties the built-in map and destroys the shared table.
+    /// Shutdown: built-in names are no longer found by text, and the shared table is destroyed
+    /// whatever its reference count. Call once, alone.
     static void cleanup();
 
-    /// Finds or adds a text in this table (under the shared-table lock).
+    /// Finds or adds a text in this table (adding under the shared-table lock).
     VxNameEnum getNameEnum(const UnicodeString& text);
     /// Built-in value, else this table's value, else 0. Never adds, takes no lock.
     VxNameEnum lookupName(const UnicodeString& text) const;
     /// The text of a value of this table or a built-in value; else the empty string.
     const UnicodeString& getNameString(VxNameEnum value) const;
+    /// The highest value in use (VX_NAME_BUILTIN_COUNT in an empty table).
     VxNameEnum getNameLast() const;
 
 private:
     static void setupSharedNameTable();
-    VxNameEnum getNonBuiltinNameEnumMutexed(const UnicodeString& text);
+    VxNameEnum getNonBuiltinNameEnumMutexed(const UnicodeString& text, uint64_t hash);
 
     struct Impl;
     Impl* m_impl;
 
-    static VxNameTable* s_sharedNameTable;
+    static std::atomic<VxNameTable*> s_sharedNameTable;
     static VxLock s_sharedNameTableLock;
+
+    friend class VxName; // generateID holds the lock across choosing and interning
 };
 
 /// An interned name: one VxNameEnum, copied by value.
@@ -97,7 +110,8 @@ public:
     bool operator!=(VxNameEnum v) const { return value != v; }
     bool operator<(const VxName& o) const { return value < o.value; }
 
-    /// Interns "-" + prefix (or "N") + (shared nameLast + 1): a name not yet in use.
+    /// Interns "-" + prefix (or "N") + (shared nameLast + 1), counting further up when that
+    /// text is already in use: each call gives a new name, also from several threads.
     static VxName generateID(const UnicodeString& prefix);
 
 private:
@@ -113,7 +127,9 @@ public:
     explicit VxNameList(const VxNameEnum* items);
 
     int getCount() const { return m_count; }
+    /// The entry, or the empty name for an index outside 0..count-1.
     VxName getItem(int index) const;
+    /// The first position holding the value, or -1.
     int indexOf(VxName name) const;
     bool hasItem(VxName name) const { return indexOf(name) >= 0; }
 
@@ -122,55 +138,71 @@ protected:
     int m_count = 0;
 };
 
-/// Owns a fixed-length array of name values, exposed as a VxNameList. Assignment is shallow:
-/// only one of two assigned instances may be destroyed.
+/// Owns a fixed-length array of name values, exposed as a VxNameList. Entries start as the
+/// empty name. Copies and assignments copy the array, so every instance owns its own.
 class VxNameListInstance : public VxNameList {
 public:
+    /// An array of `count` entries (none for 0 or less).
     explicit VxNameListInstance(int count);
     ~VxNameListInstance();
-    VxNameListInstance(const VxNameListInstance&) = delete;
+    VxNameListInstance(const VxNameListInstance& other);
     VxNameListInstance& operator=(const VxNameListInstance& other);
 
+    /// Stores a value; throws a system error (out of range) unless 0 <= index < getCount().
     void setItem(VxName name, int index);
 
 private:
     VxNameEnum* m_owned = nullptr;
 };
 
-/// The MathML vocabulary: values 1..434.
+/// The MathML vocabulary: values 1..434, 0 for the empty name and any other text.
 class MathMLName {
 public:
     MathMLName(MathMLNameEnum v = 0) : value(v) {}
+    /// The vocabulary value of the name's text (0 when it is not MathML vocabulary).
     explicit MathMLName(const VxName& name);
+    /// The vocabulary value of the value's text form.
     explicit MathMLName(const VxValue& v);
 
     operator VxName() const { return toVxName(value); }
     operator MathMLNameEnum() const { return value; }
+    /// The text of a vocabulary value interned in the shared table (empty outside 1..434).
     static VxName toVxName(MathMLNameEnum v);
+    /// The text of a vocabulary value, the empty string outside 1..434.
     static const UnicodeString& getString(MathMLNameEnum v);
     bool isEmpty() const { return value == 0; }
     bool operator==(const MathMLName& o) const { return value == o.value; }
     bool operator!=(const MathMLName& o) const { return value != o.value; }
+    bool operator==(MathMLNameEnum v) const { return value == v; }
+    bool operator!=(MathMLNameEnum v) const { return value != v; }
+    /// Shutdown: texts are no longer found (values keep their texts).
     static void cleanup();
 
 private:
     MathMLNameEnum value;
 };
 
-/// The SVG vocabulary: values 1..138.
+/// The SVG vocabulary: values 1..138, 0 for the empty name and any other text.
 class SVGName {
 public:
     SVGName(SVGNameEnum v = 0) : value(v) {}
+    /// The vocabulary value of the name's text (0 when it is not SVG vocabulary).
     explicit SVGName(const VxName& name);
+    /// The vocabulary value of the value's text form.
     explicit SVGName(const VxValue& v);
 
     operator VxName() const { return toVxName(value); }
     operator SVGNameEnum() const { return value; }
+    /// The text of a vocabulary value interned in the shared table (empty outside 1..138).
     static VxName toVxName(SVGNameEnum v);
+    /// The text of a vocabulary value, the empty string outside 1..138.
     static const UnicodeString& getString(SVGNameEnum v);
     bool isEmpty() const { return value == 0; }
     bool operator==(const SVGName& o) const { return value == o.value; }
     bool operator!=(const SVGName& o) const { return value != o.value; }
+    bool operator==(SVGNameEnum v) const { return value == v; }
+    bool operator!=(SVGNameEnum v) const { return value != v; }
+    /// Shutdown: texts are no longer found (values keep their texts).
     static void cleanup();
 
 private:

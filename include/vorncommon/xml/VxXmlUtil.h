@@ -15,7 +15,23 @@ class VxXmlUtil {
 public:
     // ---- Qualified names ----
 
-
+    /// The part before the first ':' when that colon is not the first character; else the
+    /// null name. Names are interned in the shared name table.
+    static VxName getPrefixFromQName(VxName qname);
+    /// The same on text: empty when there is no prefix.
+    static UnicodeString getPrefixFromQNameStr(const UnicodeString& qname);
+    /// The part after the first ':' (a leading colon included); the name itself without one.
+    static VxName getLocalPartFromQName(VxName qname);
+    static UnicodeString getLocalPartFromQNameStr(const UnicodeString& qname);
+    /// `localName` for a null prefix, else prefix + ":" + localName.
+    static VxName makeQName(VxName prefix, VxName localName);
+    /// The text form of makeQName: the local name alone for an empty prefix.
+    static UnicodeString makeQNameStr(const UnicodeString& prefix, const UnicodeString& localName);
+    /// A name qualified by its namespace: the local name for no namespace, "xml:" + name in the
+    /// XML namespace, "xmlns" or "xmlns:" + name in the declaration namespace, otherwise
+    /// "{" + namespace + "}:" + name.
+    static UnicodeString makeNSQNameStr(const UnicodeString& namespaceUri,
+                                        const UnicodeString& localName);
 
     // ---- end of qualified names section ----
 
