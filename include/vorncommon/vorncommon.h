@@ -40,6 +40,7 @@
 
 
 // ---- streams ----
+#include <vorncommon/streams/VxMemStream.h>
 #include <vorncommon/streams/VxConvStream.h>
 #include <vorncommon/streams/VxICUStream.h>
 #include <vorncommon/streams/VxStrStream.h>

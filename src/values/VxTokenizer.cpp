@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <vorncommon/format/VxUtil.h>
 #include <vorncommon/values/VxColor.h>
 #include <vorncommon/values/VxParser.h>
 
@@ -144,17 +145,19 @@ int VxTokenizer::nextToken() {
     }
     if (c == '"' || c == '\'') {
         const char16_t* e = nullptr;
-        if (parseString(current, limit, &e, 7, tokenText)) {
+        tokenText = VxUtil::parseString(current, &e, 7);
+        if (!tokenText.isBogus()) {
             current = e;
             quoted = true;
             return tokenType = TOKEN_STRING;
         }
+        tokenText.remove(); // unterminated: the quotation mark alone
         ++current;
         return tokenType = c;
     }
     if (isDigit(c) || (c == '.' && current + 1 < limit && isDigit(current[1]))) {
         const char16_t* e = nullptr;
-        number = parseNumber(current, limit, &e, &hasFraction);
+        number = VxUtil::parseNumber(current, &e, &hasFraction);
         if (e == current) {
             // Too many digits to convert: the number is beyond any float.
             while (current < limit && isDigit(*current)) ++current;
@@ -319,7 +322,7 @@ VxValue VxTokenizer::nextTokenValueFunc() {
     if (group) return VxValue(UnicodeString(open, static_cast<int32_t>(current - open)));
     const VxKnownNames& k = VxKnownNames::get();
     VxNameEnum fn = v.getNameValue().getValue();
-    if (fn == k.url) return VxValue(unquoteUri(callText), VX_UNIT_URI);
+    if (fn == k.url) return VxValue(VxUtil::unquoteUri(callText), VX_UNIT_URI);
     if (fn == k.rgb) return VxParser::parseColor(callText, false);
     UnicodeString out = v.getStringValue();
     out.append(open, static_cast<int32_t>(current - open));
@@ -351,9 +354,9 @@ UnicodeString VxTokenizer::nextSeparatedValue(wchar_t separator) {
             continue;
         }
         if (c == '"' || c == '\'') {
-            UnicodeString piece;
             const char16_t* e = nullptr;
-            if (parseString(current, limit, &e, 7, piece)) {
+            UnicodeString piece = VxUtil::parseString(current, &e, 7);
+            if (!piece.isBogus()) {
                 item.append(piece);
                 current = e;
             } else {

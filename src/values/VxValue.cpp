@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <limits>
 
+#include <vorncommon/format/VxUtil.h>
 #include <vorncommon/values/VxColor.h>
 #include <vorncommon/values/VxParser.h>
 #include <vorncommon/values/VxValueArray.h>
 
 #include "VxKnownNames.h"
-#include "VxValueText.h"
 
 namespace VornCommon {
 
@@ -366,8 +366,8 @@ UnicodeString VxValue::textForm(int quoteMode) const {
         return VxNameTable::getSharedNameString(data.n);
     case VX_TYPE_STRING: {
         UnicodeString s = data.s ? *data.s : UnicodeString();
-        if (quoteMode && getUnitType() == VX_UNIT_LITERAL) return vxtext::quoteString(s, quoteMode);
-        if (quoteMode && getUnitType() == VX_UNIT_URI) return vxtext::quoteUri(s);
+        if (quoteMode && getUnitType() == VX_UNIT_LITERAL) return VxUtil::quoteString(s, quoteMode);
+        if (quoteMode && getUnitType() == VX_UNIT_URI) return VxUtil::quoteUri(s);
         return s;
     }
     case VX_TYPE_OBJECT: {

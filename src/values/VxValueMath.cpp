@@ -28,8 +28,15 @@ int compareValues(const VxValue& a, const VxValue& b, bool& equalPossible) {
             int x = a.getIntegerValue(), y = b.getIntegerValue();
             return x < y ? -1 : (y < x ? 1 : 0);
         }
-        case VX_TYPE_REAL:
-            return sign(a.getRealValue(), b.getRealValue());
+        case VX_TYPE_REAL: {
+            float x = a.getRealValue(), y = b.getRealValue();
+            // NaN equals nothing, itself included; it sorts after every number.
+            if (std::isnan(x) || std::isnan(y)) {
+                equalPossible = false;
+                return std::isnan(x) ? (std::isnan(y) ? 0 : 1) : -1;
+            }
+            return sign(x, y);
+        }
         case VX_TYPE_NAME: {
             VxNameEnum x = a.getNameValue().getValue(), y = b.getNameValue().getValue();
             return x < y ? -1 : (y < x ? 1 : 0);
@@ -66,9 +73,15 @@ int compareValues(const VxValue& a, const VxValue& b, bool& equalPossible) {
         VxValue na(a), nb(b);
         na.normalizeUnit();
         nb.normalizeUnit();
-        if (na.getUnitType() == nb.getUnitType())
-            return sign(na.isInteger() ? na.getIntegerValue() : na.getRealValue(),
-                        nb.isInteger() ? nb.getIntegerValue() : nb.getRealValue());
+        if (na.getUnitType() == nb.getUnitType()) {
+            double x = na.isInteger() ? na.getIntegerValue() : na.getRealValue();
+            double y = nb.isInteger() ? nb.getIntegerValue() : nb.getRealValue();
+            if (std::isnan(x) || std::isnan(y)) {
+                equalPossible = false;
+                return std::isnan(x) ? (std::isnan(y) ? 0 : 1) : -1;
+            }
+            return sign(x, y);
+        }
         equalPossible = false;
         return na.getUnitType() < nb.getUnitType() ? -1 : 1;
     }

@@ -1,5 +1,4 @@
-// Text scanning used by the value parsers: bounded (pointer and limit) forms of the quoting
-// and number routines, so that the tokenizer's inner loops never allocate.
+// Character tests and small scanning helpers shared by the value parsers.
 #ifndef VORNCOMMON_SRC_VALUES_VXVALUETEXT_H
 #define VORNCOMMON_SRC_VALUES_VXVALUETEXT_H
 
@@ -54,23 +53,6 @@ inline const char16_t* skipWhite(const char16_t* p, const char16_t* limit) {
     while (p < limit && isWhite(*p)) ++p;
     return p;
 }
-
-/// Scans [white space] [+|-] digits [. digits] | . digits. Returns 0 with *end = p when
-/// there is no number. `fraction` reports a decimal point. No exponent.
-double parseNumber(const char16_t* p, const char16_t* limit, const char16_t** end, bool* fraction);
-
-/// Reads a delimited string at p (after white space) in quoting mode `mode` (bits: 1 double
-/// quote, 2 apostrophe, 4 doubled delimiter, 8 CSS escapes). False when there is no opening
-/// delimiter or the string is not terminated.
-bool parseString(const char16_t* p, const char16_t* limit, const char16_t** end, int mode,
-                 UnicodeString& out);
-
-/// Quotes a text in mode `mode` (bits as above).
-UnicodeString quoteString(const UnicodeString& text, int mode);
-/// url("...") with double quotes escaped as %22.
-UnicodeString quoteUri(const UnicodeString& text);
-/// The URI inside a CSS url(...) token: wrapper, white space and quotes removed.
-UnicodeString unquoteUri(const UnicodeString& text);
 
 /// True when the text equals the ASCII text `ascii` ignoring ASCII case.
 bool equalsIgnoreCaseAscii(const char16_t* p, int len, const char* ascii);

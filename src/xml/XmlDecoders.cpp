@@ -6,6 +6,10 @@
 
 #include <unicode/ucnv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace VornCommon {
 namespace XmlDecode {
 
@@ -85,7 +89,7 @@ std::string canonicalName(const std::string& name) {
     return upperTrim(name);
 }
 
-ByteInput::ByteInput() : m_buf(kByteBlock) {}
+ByteInput::ByteInput() { m_buf.resize(kByteBlock); }
 
 ByteInput::~ByteInput() {
     closeConverter();
@@ -199,12 +203,98 @@ size_t ByteInput::decode(char16_t* dst, size_t cap, size_t maxCodePoints) {
         if (avail == 0) break;
         const uint8_t* p = bytes();
         const uint8_t* pe = p + avail;
+        if (kind == KIND_UTF8 && !m_pendingCR && maxCodePoints == static_cast<size_t>(-1) &&
+            avail >= 4) {
+            // Bulk path: whole sequences that lie inside the buffer, line ends and errors aside.
+            const uint8_t* const safe = pe - 3;
+            const uint8_t* q = p;
+            while (q < safe && d < de) {
+                uint32_t b = *q;
+                if (b < 0x80) {
+                    if (b == 0x0D) break;
+#if defined(__SSE2__)
+                    const __m128i crv = _mm_set1_epi8(0x0D), zero = _mm_setzero_si128();
+                    while (safe - q >= 16 && de - d >= 16) {
+                        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                        if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, crv))) != 0) break;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8),
+                                         _mm_unpackhi_epi8(v, zero));
+                        d += 16;
+                        q += 16;
+                    }
+                    b = *q;
+                    if (b >= 0x80 || b == 0x0D || q >= safe || d >= de) continue;
+#endif
+                    *d++ = static_cast<char16_t>(b);
+                    ++q;
+                    continue;
+                }
+                if ((b & 0xE0) == 0xC0 && (q[1] & 0xC0) == 0x80) {
+                    uint32_t cp = ((b & 0x1F) << 6) | (q[1] & 0x3F);
+                    if (cp == 0x85 && xml11) cp = 0x0A;
+                    *d++ = static_cast<char16_t>(cp);
+                    q += 2;
+                    continue;
+                }
+                if ((b & 0xF0) == 0xE0 && (q[1] & 0xC0) == 0x80 && (q[2] & 0xC0) == 0x80) {
+                    uint32_t cp = ((b & 0x0F) << 12) | ((q[1] & 0x3Fu) << 6) | (q[2] & 0x3F);
+                    if (cp >= 0xD800 && cp <= 0xDFFF)
+                        cp = 0xFFFF;
+                    else if (cp == 0x2028 && xml11)
+                        cp = 0x0A;
+                    *d++ = static_cast<char16_t>(cp);
+                    q += 3;
+                    continue;
+                }
+                if ((b & 0xF8) == 0xF0 && (q[1] & 0xC0) == 0x80 && (q[2] & 0xC0) == 0x80 &&
+                    (q[3] & 0xC0) == 0x80) {
+                    uint32_t cp = ((b & 0x07) << 18) | ((q[1] & 0x3Fu) << 12) |
+                                  ((q[2] & 0x3Fu) << 6) | (q[3] & 0x3F);
+                    if (cp > 0x10FFFF || cp < 0x10000) break; // the general path decides
+                    cp -= 0x10000;
+                    *d++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+                    *d++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+                    q += 4;
+                    continue;
+                }
+                break;
+            }
+            consume(static_cast<size_t>(q - p));
+            if (q != p) continue;
+        }
         if (kind == KIND_UTF8) {
             // ASCII run: the common case, copied without per-character branching beyond CR.
             if (!m_pendingCR) {
                 size_t room = std::min<size_t>(de - d, maxCodePoints - count);
                 const uint8_t* lim = p + std::min<size_t>(room, avail);
                 const uint8_t* q = p;
+#if defined(__SSE2__)
+                // Sixteen bytes at a time while they are ASCII without CR, widened to UTF-16.
+                {
+                    const __m128i crv = _mm_set1_epi8(0x0D), zero = _mm_setzero_si128();
+                    while (lim - q >= 16) {
+                        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                        if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, crv))) != 0) break;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8),
+                                         _mm_unpackhi_epi8(v, zero));
+                        d += 16;
+                        q += 16;
+                    }
+                }
+#endif
+                // Eight bytes at a time while they are ASCII without CR.
+                while (lim - q >= 8) {
+                    uint64_t w;
+                    std::memcpy(&w, q, 8);
+                    const uint64_t cr = w ^ 0x0D0D0D0D0D0D0D0DULL;
+                    if (((w | ((cr - 0x0101010101010101ULL) & ~cr)) & 0x8080808080808080ULL) != 0)
+                        break;
+                    for (int i = 0; i < 8; ++i) d[i] = q[i];
+                    d += 8;
+                    q += 8;
+                }
                 while (q < lim && *q < 0x80 && *q != 0x0D) *d++ = *q++;
                 count += static_cast<size_t>(q - p);
                 consume(static_cast<size_t>(q - p));

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <istream>
 #include <string>
 #include <vector>
@@ -32,6 +34,26 @@ enum Kind : int {
     KIND_ISO13 = 19, // .. KIND_ISO16 = 22
     KIND_ISO16 = 22,
     KIND_CONVERTER = 23,
+};
+
+/// A growable array that leaves new elements uninitialised (the decoding buffers are written
+/// before they are read) and keeps its contents when it grows.
+template <class T> class RawBuffer {
+public:
+    T* data() { return m_data.get(); }
+    const T* data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+    void resize(size_t n) {
+        if (n <= m_size) return;
+        std::unique_ptr<T[]> d(new T[n]);
+        if (m_size > 0) std::memcpy(d.get(), m_data.get(), m_size * sizeof(T));
+        m_data = std::move(d);
+        m_size = n;
+    }
+
+private:
+    std::unique_ptr<T[]> m_data;
+    size_t m_size = 0;
 };
 
 /// Upper halves (0xA0-0xFF) of ISO-8859-2..10 and -13..16, in kind order.
@@ -81,7 +103,7 @@ private:
     size_t decodeConverter(char16_t* dst, size_t cap, size_t maxCodePoints);
 
     std::istream* m_stream = nullptr;
-    std::vector<uint8_t> m_buf;
+    RawBuffer<uint8_t> m_buf;
     size_t m_pos = 0;
     size_t m_end = 0;
     bool m_eof = false;

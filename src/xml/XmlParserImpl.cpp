@@ -165,7 +165,7 @@ UnicodeString VxXmlParser::getEventTypeName(int type) {
     return UnicodeString(names[type]);
 }
 
-XmlParserImpl::XmlParserImpl() : m_nameCache(4096) {
+XmlParserImpl::XmlParserImpl() {
     m_parserType = VxName(u"auto");
     m_defaultType = VxName(u"html");
     m_xmlName = VxName(u"xml");
@@ -217,6 +217,7 @@ void XmlParserImpl::resetState(bool keepInput) {
     m_qnames.clear();
     m_bindings.clear();
     m_prefixIndex.clear();
+    m_defaultBinding = -1;
     m_parInt.clear();
     m_genExt.clear();
     m_parExt.clear();
@@ -488,9 +489,14 @@ VxName XmlParserImpl::getNamespaceUri(int index) {
 }
 
 VxName XmlParserImpl::getNamespace(VxName prefix) {
-    auto it = m_prefixIndex.find(prefix.getValue());
-    if (it != m_prefixIndex.end() && it->second >= 0)
-        return m_bindings[static_cast<size_t>(it->second)].uri;
+    if (prefix.isEmpty())
+        return m_defaultBinding < 0 ? VxName()
+                                    : m_bindings[static_cast<size_t>(m_defaultBinding)].uri;
+    if (!m_bindings.empty()) {
+        auto it = m_prefixIndex.find(prefix.getValue());
+        if (it != m_prefixIndex.end() && it->second >= 0)
+            return m_bindings[static_cast<size_t>(it->second)].uri;
+    }
     if (prefix == m_xmlName) return m_xmlNs;
     if (prefix == m_xmlnsName) return m_xmlnsNs;
     return VxName();

@@ -218,7 +218,12 @@ private:
     void popFrame();
     void updateLines();
     /// Reads a name into m_nameBuf; `colons` allows ':' inside it.
-    bool readName(bool colons);
+    bool readName(bool colons) {
+        m_nameBuf.clear();
+        return appendName(colons, m_nameBuf);
+    }
+    /// Appends a name to `out`; false when none starts here.
+    bool appendName(bool colons, std::u16string& out);
     /// Reads a qualified name; false when none.
     bool readQName(VxName& prefix, VxName& local);
     VxName intern(const char16_t* s, size_t n);
@@ -231,6 +236,7 @@ private:
     void readStartTag();
     void checkDuplicatesSorted();
     void readEndTag();
+    void finishEndTag(bool savedNoPop, VxName prefix, VxName local);
     /// Returns false for the XML declaration, which gives no event.
     bool readProcessingInstruction(bool first);
     void readXmlDeclaration();
@@ -305,6 +311,7 @@ private:
     std::u16string m_qnames;
     std::vector<Binding> m_bindings;
     std::unordered_map<VxNameEnum, int32_t> m_prefixIndex;
+    int32_t m_defaultBinding = -1; // binding of the default namespace in scope, or -1
     EntityTable m_genInt, m_parInt, m_genExt, m_parExt;
     uint64_t m_expanded = 0;
     bool m_expansionExceeded = false;
@@ -325,7 +332,7 @@ private:
     bool m_inputOpen = false;
     UnicodeString m_inputUri;
     UnicodeString m_baseUri;
-    std::vector<char16_t> m_docBuf;
+    XmlDecode::RawBuffer<char16_t> m_docBuf;
     std::deque<Frame> m_frames;         // entity frames above the document
     const char16_t* m_docCur = nullptr; // document position while a frame is read
     const char16_t* m_docEnd = nullptr;

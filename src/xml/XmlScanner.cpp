@@ -212,23 +212,27 @@ void XmlParserImpl::updateLines() {
     const char16_t* target = m_frames.empty() ? m_cur : m_docCur;
     const char16_t* p = m_lineScan;
     if (target == nullptr || p >= target) return;
-    int line = m_line, col = m_column;
-    for (; p < target; ++p) {
-        char16_t c = *p;
-        if (c == 0x0A) {
-            ++line;
-            col = 0;
-        } else if ((c & 0xFC00) != 0xDC00) {
-            ++col;
-        }
+    // Count line feeds over the whole span (a loop the compiler vectorises), then columns
+    // only after the last one.
+    const size_t n = static_cast<size_t>(target - p);
+    int lines = 0;
+    for (size_t i = 0; i < n; ++i) lines += p[i] == 0x0A;
+    const char16_t* colStart = p;
+    int col = m_column;
+    if (lines > 0) {
+        colStart = target;
+        while (colStart[-1] != 0x0A) --colStart;
+        col = 0;
     }
-    m_line = line;
+    for (const char16_t* q = colStart; q < target; ++q) col += (*q & 0xFC00) != 0xDC00;
+    m_line += lines;
     m_column = col;
     m_lineScan = target;
 }
 
-bool XmlParserImpl::readName(bool colons) {
-    m_nameBuf.clear();
+bool XmlParserImpl::appendName(bool colons, std::u16string& out) {
+    const size_t start = out.size();
+    bool started = false;
     for (;;) {
         if (m_cur >= m_end) {
             // Names never continue across the end of an entity's text.
@@ -236,7 +240,8 @@ bool XmlParserImpl::readName(bool colons) {
         }
         const char16_t* p = m_cur;
         const char16_t* e = m_end;
-        if (m_nameBuf.empty() && p == m_cur) {
+        if (!started) {
+            started = true;
             char16_t c = *p;
             if (c < 0x80) {
                 if (!(XmlChars::kAscii[c] & XmlChars::NAME_START) || (c == ':' && !colons)) break;
@@ -273,7 +278,7 @@ bool XmlParserImpl::readName(bool colons) {
             if (!XmlChars::isNameChar(cp)) break;
             ++p;
         }
-        m_nameBuf.append(m_cur, p);
+        out.append(m_cur, p);
         m_cur = p;
         if (p < e) {
             // Stopped on a character: a split surrogate pair needs more input.
@@ -281,34 +286,29 @@ bool XmlParserImpl::readName(bool colons) {
                 if (ensure(2) < 2) break;
                 uint32_t cp = 0x10000 + ((m_cur[0] - 0xD800u) << 10) + (m_cur[1] - 0xDC00u);
                 if (!XmlChars::isNameChar(cp)) break;
-                m_nameBuf.append(m_cur, m_cur + 2);
+                out.append(m_cur, m_cur + 2);
                 m_cur += 2;
                 continue;
             }
             break;
         }
-        if (m_nameBuf.empty()) break;
+        if (out.size() == start) break;
     }
-    return !m_nameBuf.empty();
+    return out.size() > start;
 }
 
 bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
     m_qnameBuf.clear();
-    if (!readName(false)) return false;
-    m_qnameBuf = m_nameBuf;
+    if (!appendName(false, m_qnameBuf)) return false;
     if (peek() == ':') {
+        const size_t colon = m_qnameBuf.size();
         ++m_cur;
-        if (!readName(false)) {
-            m_qnameBuf += u':';
-            return false;
-        }
-        prefix = intern(m_qnameBuf.data(), m_qnameBuf.size());
-        local = intern(m_nameBuf.data(), m_nameBuf.size());
         m_qnameBuf += u':';
-        m_qnameBuf += m_nameBuf;
+        if (!appendName(false, m_qnameBuf)) return false;
+        prefix = intern(m_qnameBuf.data(), colon);
+        local = intern(m_qnameBuf.data() + colon + 1, m_qnameBuf.size() - colon - 1);
         // A second colon makes no qualified name.
-        if (peek() == ':') return false;
-        return true;
+        return peek() != ':';
     }
     prefix = VxName();
     local = intern(m_qnameBuf.data(), m_qnameBuf.size());
@@ -319,6 +319,7 @@ VxName XmlParserImpl::intern(const char16_t* s, size_t n) {
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < n; ++i) h = (h ^ s[i]) * 16777619u;
     h ^= h >> 15;
+    if (m_nameCache.empty()) m_nameCache.resize(2048); // on first use: probes stay cheap
     CacheEntry& e = m_nameCache[h & (m_nameCache.size() - 1)];
     if (e.value >= 0 && e.text.size() == n &&
         std::memcmp(e.text.data(), s, n * sizeof(char16_t)) == 0)

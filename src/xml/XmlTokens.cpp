@@ -167,13 +167,8 @@ void XmlParserImpl::readText() {
     m_event = TEXT;
     const size_t start = m_text.size();
     for (;;) {
-        const char16_t* p = m_cur;
         const char16_t* e = m_end;
-        while (p < e) {
-            char16_t c = *p;
-            if (c < 0x80 ? (kAscii[c] & XmlChars::TEXT_STOP) != 0 : c >= 0xFFFE) break;
-            ++p;
-        }
+        const char16_t* p = XmlChars::scanText(m_cur, e);
         m_text.append(m_cur, p);
         m_cur = p;
         if (p == e) {
@@ -232,13 +227,8 @@ bool XmlParserImpl::readAttributeValue(std::u16string& out) {
     const size_t baseFrames = m_frames.size();
     bool ok = true;
     for (;;) {
-        const char16_t* p = m_cur;
         const char16_t* e = m_end;
-        while (p < e) {
-            char16_t c = *p;
-            if (c < 0x80 ? (kAscii[c] & XmlChars::ATTR_STOP) != 0 : c >= 0xFFFE) break;
-            ++p;
-        }
+        const char16_t* p = XmlChars::scanAttribute(m_cur, e);
         out.append(m_cur, p);
         m_cur = p;
         if (p == e) {
@@ -357,9 +347,14 @@ void XmlParserImpl::readStartTag() {
             Binding b;
             b.prefix = bound;
             b.uri = a.value.empty() ? VxName() : intern(a.value.data(), a.value.size());
-            auto it = m_prefixIndex.find(bound.getValue());
-            b.previous = it == m_prefixIndex.end() ? -1 : it->second;
-            m_prefixIndex[bound.getValue()] = static_cast<int32_t>(m_bindings.size());
+            if (bound.isEmpty()) {
+                b.previous = m_defaultBinding;
+                m_defaultBinding = static_cast<int32_t>(m_bindings.size());
+            } else {
+                auto it = m_prefixIndex.find(bound.getValue());
+                b.previous = it == m_prefixIndex.end() ? -1 : it->second;
+                m_prefixIndex[bound.getValue()] = static_cast<int32_t>(m_bindings.size());
+            }
             m_bindings.push_back(b);
             a.ns = m_xmlnsNs;
         }
@@ -369,13 +364,7 @@ void XmlParserImpl::readStartTag() {
 
     // Resolve prefixes in the element's own context.
     auto resolve = [&](VxName p, bool element) -> VxName {
-        if (p.isEmpty()) {
-            if (!element) return VxName();
-            auto it = m_prefixIndex.find(0);
-            return it == m_prefixIndex.end() || it->second < 0
-                       ? VxName()
-                       : m_bindings[static_cast<size_t>(it->second)].uri;
-        }
+        if (p.isEmpty()) return element ? getNamespace(p) : VxName();
         VxName ns = getNamespace(p);
         if (ns.isEmpty()) {
             if (m_features[FEATURE_IGNORE_UNDECLARED_PREFIX]) return p;
@@ -461,7 +450,9 @@ void XmlParserImpl::popElement() {
     const Element& el = m_elements.back();
     for (size_t i = m_bindings.size(); i > el.bindingStart; --i) {
         const Binding& b = m_bindings[i - 1];
-        if (b.previous < 0)
+        if (b.prefix.isEmpty())
+            m_defaultBinding = b.previous;
+        else if (b.previous < 0)
             m_prefixIndex.erase(b.prefix.getValue());
         else
             m_prefixIndex[b.prefix.getValue()] = b.previous;
@@ -476,10 +467,29 @@ void XmlParserImpl::readEndTag() {
     m_event = END_TAG;
     const bool savedNoPop = m_noEntityPop;
     m_noEntityPop = !m_frames.empty();
+    // The usual case: the current element's name, compared as written without interning.
+    if (!m_elements.empty()) {
+        const Element& el = m_elements.back();
+        const size_t n = el.qnameLength;
+        if (ensure(n + 1) >= n + 1 &&
+            std::memcmp(m_cur, m_qnames.data() + el.qnameStart, n * sizeof(char16_t)) == 0) {
+            char16_t after = m_cur[n];
+            if (after == '>' || XmlChars::isSpace(after)) {
+                m_cur += n;
+                m_qnameBuf.assign(m_qnames.data() + el.qnameStart, n);
+                finishEndTag(savedNoPop, el.prefix, el.local);
+                return;
+            }
+        }
+    }
     if (skipWhitespace()) report(XERR_UNEXPECTED_SPACE, UnicodeString(u"</"));
     VxName prefix, local;
     bool named = readQName(prefix, local);
     if (!named) report(XERR_END_TAG_NAME);
+    finishEndTag(savedNoPop, prefix, local);
+}
+
+void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local) {
     if (m_elements.empty()) {
         report(XERR_END_TAG_MISMATCH, uniText(m_qnameBuf), UnicodeString());
         m_endTagNoPop = true;

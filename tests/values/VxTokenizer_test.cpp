@@ -143,7 +143,8 @@ TEST(VxTokenizer, PushBackStepsBackOverSign) {
 }
 
 TEST(VxTokenizer, FunctionValues) {
-    EXPECT_EQ(funcValues("url('my file.png')"), "4/22:my file.png");
+    // The quotes go; the blank is written as a URI writes it.
+    EXPECT_EQ(funcValues("url('my file.png')"), "4/22:my%20file.png");
     EXPECT_EQ(funcValues("url(a/b.png) 3pt"), "4/22:a/b.png | 2/9:3pt");
     EXPECT_EQ(funcValues("rgb(255, 0, 0)"), "1/24:#FF0000");
     EXPECT_EQ(funcValues("calc(1pt + f(2)) x"), "4/0:calc(1pt + f(2)) | 3/23:x");

@@ -211,6 +211,9 @@ TEST(VxValue, ComparisonAcrossUnits) {
         {VxValue(u"bold"), VxValue(VxName(u"bold")), true, false},
         {VxValue(u"abc", VX_UNIT_LITERAL), VxValue(u"abc"), false, false},
         {VxValue(), VxValue(), true, false},
+        {real(NAN, VX_UNIT_PT), real(NAN, VX_UNIT_PT), false, false},
+        {real(1, VX_UNIT_PT), real(NAN, VX_UNIT_PT), false, true},
+        {real(NAN, VX_UNIT_IN), integer(1, VX_UNIT_PT), false, false},
         {VxValue(), VxValue(1), false, true}, // by kind
         {VxValue(VxColor(1.0f, 0.0f, 0.0f, 0.0f)), VxValue(VxColor(1.0f, 0.0f, 0.0f, 0.0f)), true,
          false},
