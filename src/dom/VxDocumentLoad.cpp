@@ -3,30 +3,12 @@
 
 #include <vorncommon/streams/VxStrStream.h>
 #include <vorncommon/uri/VxUri.h>
-#include <vorncommon/uri/VxUriStream.h>
 #include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
 #include "common/VxSystemError.h"
 
 namespace VornCommon {
-
-namespace {
-
-// Gives the parser a resource named by a URI.
-void setParserInput(VxXmlParser* parser, const VxUri& uri, const UnicodeString& baseUri) {
-    if (!uri.isFile()) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri);
-    parser->setInputFile(uri.getLocalPath(), UnicodeString(), baseUri);
-}
-
-// The URL an HTTP(S) address ends at after redirections; the text itself otherwise.
-UnicodeString followRedirections(const UnicodeString& uri) {
-    if (!uri.startsWith(u"http:") && !uri.startsWith(u"https:")) return uri;
-    VxUriStreamBuf head(uri, true);
-    return head.getFinalUri().isEmpty() ? uri : head.getFinalUri();
-}
-
-} // namespace
 
 VxXmlParser* VxDocument::getParser() {
     if (!parser) parser = VxXmlUtil::createXmlParser();
@@ -48,14 +30,26 @@ void VxDocument::setSerializer(VxXmlSerializer* s) {
 }
 
 void VxDocument::setBaseUri(const UnicodeString& uri) {
-    baseUri = followRedirections(VxUri(uri).toString());
+    VxUri u(uri);
+    u.checkRedirection();
+    baseUri = u.toString();
 }
 
 // ---- starting a load ----
 
 void VxDocument::load(VxUri& uri, VxNode* target) {
     VxMutex guard(lock);
-    setParserInput(getParser(), uri, baseUri);
+    VxXmlParser* p = getParser();
+    std::unique_ptr<std::istream> stream(uri.getStream(nullptr, nullptr, true));
+    if (!stream) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
+    try {
+        p->setInput(*stream, UnicodeString(), baseUri.isEmpty() ? uri.toString() : baseUri);
+    } catch (...) {
+        p->closeStream();
+        endLoad();
+        throw;
+    }
+    input = std::move(stream);
     if (!target || target == this) documentUri = uri.toString();
     startLoad(target);
     if (!pullMode) loadAll();
@@ -69,7 +63,15 @@ void VxDocument::load(const UnicodeString& uriText, VxNode* target) {
 void VxDocument::load(std::istream& stream, VxNode* target) {
     VxMutex guard(lock);
     if (!target || target == this) documentUri.remove();
-    getParser()->setInput(stream, UnicodeString(), baseUri);
+    VxXmlParser* p = getParser();
+    try {
+        p->setInput(stream, UnicodeString(), baseUri);
+    } catch (...) {
+        p->closeStream();
+        endLoad();
+        throw;
+    }
+    input.reset();
     startLoad(target);
     if (!pullMode) loadAll();
 }
@@ -86,15 +88,15 @@ void VxDocument::loadXml(const UnicodeString& xml, VxNode* target) {
     if (!target || target == this) documentUri.remove();
     VxStrStream stream(xml);
     VxXmlParser* p = getParser();
-    p->setInput(stream, u"UTF-16", baseUri);
-    startLoad(target);
     try {
+        p->setInput(stream, u"UTF-16", baseUri);
+        input.reset();
+        startLoad(target);
         loadAll();
     } catch (...) {
         // The stream dies with this call: the parser must not keep reading it.
-        lastLoadingNode = nullptr;
-        loadTarget = nullptr;
         p->closeStream();
+        endLoad();
         throw;
     }
     p->closeStream();
@@ -116,8 +118,17 @@ void VxDocument::loadAll() {
 
 void VxDocument::abort() {
     VxMutex guard(lock);
+    endLoad();
+}
+
+void VxDocument::endLoad() {
     lastLoadingNode = nullptr;
     loadTarget = nullptr;
+    // The parser must not keep reading a stream that goes away with the document's hold.
+    if (input) {
+        if (parser) parser->closeStream();
+        input.reset();
+    }
 }
 
 // ---- building nodes ----
@@ -155,8 +166,7 @@ VxNode* VxDocument::loadNextNode() {
             markLoaded(p);
             p = p->getParentNodeUncomplemental();
             if (!p) {
-                lastLoadingNode = nullptr;
-                loadTarget = nullptr;
+                endLoad();
                 return nullptr;
             }
             // Keep the position current so that a parse error thrown below leaves a load
@@ -171,8 +181,7 @@ VxNode* VxDocument::loadNextNode() {
                 markLoaded(n);
                 if (n == loadTarget) break;
             }
-            lastLoadingNode = nullptr;
-            loadTarget = nullptr;
+            endLoad();
             return nullptr;
         case VxXmlParser::START_TAG: {
             VxPtr<VxElement> e =

@@ -8,6 +8,7 @@
 
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/dom/VxDocument.h>
+#include <vorncommon/uri/VxUri.h>
 #include <vorncommon/values/VxBuiltinNames.h>
 
 #include "support/VxTestSupport.h"
@@ -278,6 +279,42 @@ TEST(VxDocumentLoad, ConcurrentLoadNextNodeBuildsEachNodeOnce) {
     for (VxNode* k = r->getFirstChild(); k; k = k->getNextSibling(), ++i)
         ASSERT_EQ(std::to_string(i),
                   utf8(vx_cast<VxElement>(k)->getAttribute(VxName(u"n")).toString()));
+}
+
+} // namespace
+
+namespace {
+
+// Supplies one document for "urn:test:doc" through the host hook.
+class OneDocResolver : public VxUriReferenceResolver2 {
+public:
+    bool resolve(const char16_t* uri, WriteFunction write, void* context) override {
+        if (UnicodeString(uri) != u"urn:test:doc") return false;
+        const char body[] = "<r><a>x</a><b/></r>";
+        write(sizeof body - 1, body, context);
+        return true;
+    }
+};
+
+TEST(VxDocumentLoad, PullModeFromAFetchedResource) {
+    OneDocResolver resolver;
+    VxUriReferenceResolver2* old = VxUri::setUriReferenceResolver2(&resolver);
+    {
+        auto doc = newDoc();
+        doc->setPullMode(true);
+        doc->load(u"urn:test:doc");
+        EXPECT_EQ(UnicodeString(u"urn:test:doc"), doc->getDocumentUri());
+        VxNode* r = doc->getFirstChild();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(2, r->getChildNodeCount());
+        EXPECT_EQ(nullptr, doc->getLastLoadingNode());
+        // A pull load left unfinished is released with the document.
+        auto other = newDoc();
+        other->setPullMode(true);
+        other->load(u"urn:test:doc");
+        EXPECT_TRUE(other->getFirstChild());
+    }
+    VxUri::setUriReferenceResolver2(old);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #define VORNCOMMON_DOM_VXDOCUMENT_H
 
 #include <iosfwd>
+#include <memory>
 
 #include <vorncommon/common/VxLock.h>
 #include <vorncommon/dom/VxAttr.h>
@@ -136,6 +137,10 @@ protected:
     VxPtr<VxXmlSerializer> serializer;
     /// The node a load fills (null when no load is in progress).
     VxNode* loadTarget = nullptr;
+    /// A stream the document fetched for the parser; kept until the load ends.
+    std::unique_ptr<std::istream> input;
+    /// Ends the load in progress and lets go of a fetched input.
+    void endLoad();
 
     // ---- end of loading and saving ----
 
