@@ -23,6 +23,7 @@
 #endif
 
 #include <vorncommon/dom/VxDocument.h>
+#include <vorncommon/xml/VxXmlUtil.h>
 
 using namespace VornCommon;
 
@@ -114,6 +115,37 @@ void BM_Load_Libxml2(benchmark::State& state, const char* name) {
     report(state, bytes.size(), grown);
 }
 
+// The parser alone, asked everything the loader asks: load minus this is the tree's share.
+void BM_ParseOnly_VornCommon(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t sink = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::istringstream in(bytes);
+        state.ResumeTiming();
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        p->setInput(in, UnicodeString(), UnicodeString());
+        for (;;) {
+            VxXmlParser::EventType t = p->next();
+            if (t == VxXmlParser::END_DOCUMENT) break;
+            if (t == VxXmlParser::START_TAG) {
+                sink += p->getNamespace().getValue() + p->getPrefix().getValue() +
+                        p->getName().getValue() + p->getLineNumber() + p->getColumnNumber();
+                int n = p->getAttributeCount();
+                for (int i = 0; i < n; ++i)
+                    sink += p->getAttributeNamespace(i).getValue() +
+                            p->getAttributePrefix(i).getValue() +
+                            p->getAttributeName(i).getValue() + p->getAttributeValue(i).length();
+            } else if (t == VxXmlParser::TEXT) {
+                sink += p->getText().length();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 #ifdef VX_HAVE_PUGIXML
 // In place: the copy of the input becomes part of the tree, so it counts as memory but not time.
 void BM_Load_Pugixml(benchmark::State& state, const char* name) {
@@ -183,6 +215,7 @@ void BM_Save_Libxml2(benchmark::State& state, const char* name) {
     BENCHMARK_CAPTURE(fn, doc20m, "doc-20m.xml")->Unit(benchmark::kMillisecond)->Iterations(3)
 
 DOCIO_BENCH(BM_Load_VornCommon);
+DOCIO_BENCH(BM_ParseOnly_VornCommon);
 DOCIO_BENCH(BM_Load_Libxml2);
 #ifdef VX_HAVE_PUGIXML
 DOCIO_BENCH(BM_Load_Pugixml);
