@@ -89,7 +89,9 @@ std::string canonicalName(const std::string& name) {
     return upperTrim(name);
 }
 
-ByteInput::ByteInput() { m_buf.resize(kByteBlock); }
+ByteInput::ByteInput() {
+    m_buf.resize(kByteBlock);
+}
 
 ByteInput::~ByteInput() {
     closeConverter();

@@ -274,19 +274,31 @@ void XmlParserImpl::setInput(std::istream& stream, const UnicodeString& encoding
     openInput(&stream, false, encoding);
 }
 
-void XmlParserImpl::setInputFile(const UnicodeString& path, const UnicodeString& encoding,
-                                 const UnicodeString& baseUri) {
+void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
+                             const UnicodeString& baseUri) {
     closeStream();
     resetState(false);
+    // Local files are opened directly until resource fetching provides streams for every scheme.
     std::string p;
+    UnicodeString path = uri.isFile() ? uri.getLocalPath() : uri.toString();
     path.toUTF8String(p);
-    if (p.compare(0, 7, "file://") == 0) p = p.substr(7);
     auto in = std::make_unique<std::ifstream>(p, std::ios::binary);
-    if (!in->is_open()) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, path);
+    if (p.empty() || !in->is_open())
+        raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
     m_ownedInput = std::move(in);
-    m_inputUri = path;
-    m_baseUri = baseUri;
+    m_inputUri = uri.toString();
+    m_baseUri = baseUri.isEmpty() ? uri.getBaseString() : baseUri;
     openInput(m_ownedInput.get(), true, encoding);
+}
+
+void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) {
+    if (info != nullptr) {
+        m_mediaType = info->contentType;
+        m_mediaType.toLower();
+        m_language = info->contentLanguage;
+    }
+    m_extension = extension;
+    m_extension.toLower();
 }
 
 void XmlParserImpl::rewind() {

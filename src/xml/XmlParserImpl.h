@@ -93,10 +93,11 @@ public:
     void setFeature(Feature feature, bool value) override;
     bool getFeature(Feature feature) override;
     void setCallbackError(ErrorCallback callback, void* user) override;
+    using VxXmlParser::setInput;
+    void setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) override;
+    void setInput(VxUri& uri, const UnicodeString& encoding, const UnicodeString& baseUri) override;
     void setInput(std::istream& stream, const UnicodeString& encoding,
                   const UnicodeString& baseUri) override;
-    void setInputFile(const UnicodeString& path, const UnicodeString& encoding,
-                      const UnicodeString& baseUri) override;
     void closeStream() override;
     UnicodeString getInputEncoding() override;
     void defineEntityReplacementText(VxName name, const UnicodeString& text) override;

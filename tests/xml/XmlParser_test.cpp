@@ -175,7 +175,9 @@ const Golden kGolden[] = {
 TEST(XmlParser, GoldenEventStreams) {
     for (const Golden& g : kGolden) {
         EXPECT_EQ(parse(g.doc, false), g.events) << g.doc;
-        if (g.tokens) EXPECT_EQ(parse(g.doc, true), g.tokens) << g.doc;
+        if (g.tokens) {
+            EXPECT_EQ(parse(g.doc, true), g.tokens) << g.doc;
+        }
     }
 }
 
@@ -406,8 +408,8 @@ TEST(XmlParser, AccessorContract) {
     std::istringstream empty("");
     EXPECT_EQ(code([&] { p->setInput(empty, UnicodeString(), UnicodeString()); }), 0x1004);
     EXPECT_EQ(code([&] {
-                  p->setInputFile(UnicodeString(u"/nonexistent/x.xml"), UnicodeString(),
-                                  UnicodeString());
+                  p->setInput(UnicodeString(u"/nonexistent/x.xml"), UnicodeString(),
+                              UnicodeString());
               }),
               0x1003);
 }
@@ -543,10 +545,10 @@ TEST(XmlParser, RewindAndRootProbing) {
 
     std::istringstream ns("<!-- c --><r:root xmlns:r='urn:r'><x/></r:root>");
     VxName local;
-    EXPECT_EQ(VxXmlUtil::getRootName(local, ns), VxName(u"urn:r"));
+    EXPECT_EQ(VxXmlUtil::getRootName(local, ns, nullptr, UnicodeString()), VxName(u"urn:r"));
     EXPECT_EQ(local, VxName(u"root"));
     std::istringstream none("<!-- only a comment -->");
-    EXPECT_TRUE(VxXmlUtil::getRootName(local, none).isEmpty());
+    EXPECT_TRUE(VxXmlUtil::getRootName(local, none, nullptr, UnicodeString()).isEmpty());
     EXPECT_TRUE(local.isEmpty());
     EXPECT_FALSE(VxXmlUtil::getRootParser(UnicodeString()));
 }
