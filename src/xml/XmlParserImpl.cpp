@@ -218,6 +218,7 @@ void XmlParserImpl::resetState(bool keepInput) {
     m_bindings.clear();
     m_prefixIndex.clear();
     m_defaultBinding = -1;
+    if (m_namespaces) m_namespaces->reset();
     m_parInt.clear();
     m_genExt.clear();
     m_parExt.clear();
@@ -481,23 +482,15 @@ int XmlParserImpl::getDepth() {
 }
 
 int XmlParserImpl::getNamespaceCount(int depth) {
-    if (depth < 1 || static_cast<size_t>(depth) > m_elements.size()) return 0;
-    size_t i = static_cast<size_t>(depth) - 1;
-    size_t start = m_elements[i].bindingStart;
-    size_t end = i + 1 < m_elements.size() ? m_elements[i + 1].bindingStart : m_bindings.size();
-    return static_cast<int>(end - start);
+    return m_namespaces ? m_namespaces->getNamespaceCount(depth) : 0;
 }
 
 VxName XmlParserImpl::getNamespacePrefix(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= m_bindings.size())
-        raiseSystemError(SYSERR_OUT_OF_RANGE, LOC_PARSER_GET_ATTRIBUTE_PREFIX);
-    return m_bindings[static_cast<size_t>(index)].prefix;
+    return m_namespaces ? m_namespaces->getNamespacePrefix(index) : VxName();
 }
 
 VxName XmlParserImpl::getNamespaceUri(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= m_bindings.size())
-        raiseSystemError(SYSERR_OUT_OF_RANGE, LOC_PARSER_GET_ATTRIBUTE_NAMESPACE);
-    return m_bindings[static_cast<size_t>(index)].uri;
+    return m_namespaces ? m_namespaces->getNamespaceUri(index) : VxName();
 }
 
 VxName XmlParserImpl::getNamespace(VxName prefix) {

@@ -423,8 +423,10 @@ TEST(XmlParser, NamespaceContext) {
     p->next();
     EXPECT_EQ(p->getNamespace(), VxName(u"urn:p"));
     EXPECT_EQ(p->getNamespaceCount(2), 1);
-    EXPECT_EQ(p->getNamespacePrefix(2), VxName(u"q"));
-    EXPECT_EQ(p->getNamespaceUri(2), VxName(u"urn:q"));
+    // Bindings by index are those of the innermost element.
+    EXPECT_EQ(p->getNamespacePrefix(0), VxName(u"q"));
+    EXPECT_EQ(p->getNamespaceUri(0), VxName(u"urn:q"));
+    EXPECT_TRUE(p->getNamespacePrefix(1).isEmpty());
     EXPECT_EQ(p->getNamespace(VxName(u"q")), VxName(u"urn:q"));
     EXPECT_EQ(p->getAttributeNamespace(0), VxName(u"http://www.w3.org/2000/xmlns/"));
     EXPECT_EQ(p->getAttributeNamespace(1), VxName(u"urn:q"));
