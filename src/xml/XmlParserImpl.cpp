@@ -318,7 +318,7 @@ void XmlParserImpl::rewind() {
     m_bytes.reset(raw);
     m_rawInput = raw;
     m_inputOpen = true;
-    if (kind != XmlDecode::KIND_CONVERTER) m_bytes.setKind(kind);
+    m_bytes.setKind(kind);
     m_encodingName = enc;
     if (!enc.empty())
         applyEncoding(UnicodeString(enc.data(), static_cast<int32_t>(enc.size())), false);

@@ -248,6 +248,17 @@ TEST(XmlParser, EncodingDetectionAndDeclarations) {
     // Other encodings go through a converter.
     EXPECT_EQ(text("<?xml version='1.0' encoding='Shift_JIS'?><a>\x82\xa0</a>", &enc),
               "\xe3\x81\x82");
+    EXPECT_EQ(enc, "WINDOWS31J");
+    // A requested encoding applies from the first byte, also after rewind.
+    {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        std::istringstream in("<a>\x82\xa0\x93\xfa</a>");
+        p->setAutoClose(false);
+        p->setInput(in, UnicodeString(u"Shift_JIS"), UnicodeString());
+        EXPECT_EQ(dump(*p, false), "S a|T \xe3\x81\x82\xe6\x97\xa5|E a|");
+        p->rewind();
+        EXPECT_EQ(dump(*p, false), "S a|T \xe3\x81\x82\xe6\x97\xa5|E a|");
+    }
     // XML 1.1 line ends.
     EXPECT_EQ(text("<?xml version='1.1'?><a>x\xe2\x80\xa8y\xc2\x85z</a>"), "x\ny\nz");
     EXPECT_EQ(text("<?xml version='1.0'?><a>x\xe2\x80\xa8y</a>"), "x\xe2\x80\xa8y");
