@@ -1,5 +1,6 @@
 // VxXmlUtil parser factory and root probing.
 #include <vorncommon/xml/VxXmlUtil.h>
+#include <vorncommon/xml/VxXmlParser.h>
 
 #include "XmlParserImpl.h"
 
@@ -30,8 +31,10 @@ VxPtr<VxXmlParser> runToRoot(VxPtr<VxXmlParser> p) {
 
 } // namespace
 
-VxPtr<VxXmlParser> VxXmlUtil::getRootParser(std::istream& stream) {
+VxPtr<VxXmlParser> VxXmlUtil::getRootParser(std::istream& stream, const VxUri::ContentInfo* info,
+                                            const UnicodeString& extension) {
     VxPtr<VxXmlParser> p = probeParser();
+    p->setStreamType(info, extension);
     p->setInput(stream, UnicodeString(), UnicodeString());
     return runToRoot(p);
 }
@@ -39,12 +42,14 @@ VxPtr<VxXmlParser> VxXmlUtil::getRootParser(std::istream& stream) {
 VxPtr<VxXmlParser> VxXmlUtil::getRootParser(const UnicodeString& uri) {
     if (uri.isEmpty()) return VxPtr<VxXmlParser>();
     VxPtr<VxXmlParser> p = probeParser();
-    p->setInputFile(uri, UnicodeString(), UnicodeString());
+    VxUri u(uri);
+    p->setInput(u, UnicodeString(), UnicodeString());
     return runToRoot(p);
 }
 
-VxName VxXmlUtil::getRootName(VxName& localName, std::istream& stream) {
-    VxPtr<VxXmlParser> p = getRootParser(stream);
+VxName VxXmlUtil::getRootName(VxName& localName, std::istream& stream,
+                              const VxUri::ContentInfo* info, const UnicodeString& extension) {
+    VxPtr<VxXmlParser> p = getRootParser(stream, info, extension);
     if (!p) {
         localName = VxName();
         return VxName();

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include <unicode/ucnv.h>
+#include <vorncommon/streams/VxConvStream.h>
+#include <vorncommon/streams/VxICUStream.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +17,42 @@ namespace XmlDecode {
 namespace {
 
 constexpr size_t kByteBlock = 64 * 1024;
+
+/// Yields a saved run of bytes, then the rest of a source stream (not owned).
+class PrefixStreamBuf : public std::streambuf {
+public:
+    PrefixStreamBuf(std::string prefix, std::istream* source)
+        : m_prefix(std::move(prefix)), m_source(source) {
+        setg(&m_prefix[0], &m_prefix[0], &m_prefix[0] + m_prefix.size());
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        std::streambuf* sb = m_source ? m_source->rdbuf() : nullptr;
+        if (sb == nullptr) return traits_type::eof();
+        std::streamsize n = sb->sgetn(m_block, sizeof m_block);
+        if (n <= 0) return traits_type::eof();
+        setg(m_block, m_block, m_block + n);
+        return traits_type::to_int_type(*gptr());
+    }
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        std::streamsize done = 0;
+        while (done < n) {
+            if (gptr() == egptr() && underflow() == traits_type::eof()) break;
+            std::streamsize k = std::min<std::streamsize>(n - done, egptr() - gptr());
+            std::memcpy(s + done, gptr(), static_cast<size_t>(k));
+            gbump(static_cast<int>(k));
+            done += k;
+        }
+        return done;
+    }
+
+private:
+    std::string m_prefix;
+    std::istream* m_source;
+    char m_block[8192];
+};
 
 std::string upperTrim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -89,13 +126,17 @@ std::string canonicalName(const std::string& name) {
     return upperTrim(name);
 }
 
-ByteInput::ByteInput() { m_buf.resize(kByteBlock); }
+ByteInput::ByteInput() {
+    m_buf.resize(kByteBlock);
+}
 
 ByteInput::~ByteInput() {
     closeConverter();
 }
 
 void ByteInput::reset(std::istream* stream) {
+    closeConverter();
+    m_raw = stream;
     m_stream = stream;
     m_pos = m_end = 0;
     m_eof = stream == nullptr;
@@ -104,7 +145,6 @@ void ByteInput::reset(std::istream* stream) {
     m_kind = KIND_NONE;
     m_pendingCR = false;
     xml11 = false;
-    closeConverter();
 }
 
 size_t ByteInput::fillBytes(size_t n) {
@@ -141,27 +181,35 @@ size_t ByteInput::fillBytes(size_t n) {
 }
 
 bool ByteInput::openConverter(const std::string& name) {
-    closeConverter();
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter* c = ucnv_open(name.c_str(), &err);
-    if (U_FAILURE(err) || c == nullptr) {
-        if (c != nullptr) ucnv_close(c);
-        return false;
+    if (m_raw == nullptr || hasConverter()) return false;
+    auto prefixBuf = std::make_unique<PrefixStreamBuf>(
+        std::string(reinterpret_cast<const char*>(bytes()), available()), m_eof ? nullptr : m_raw);
+    auto prefix = std::make_unique<std::istream>(prefixBuf.get());
+    std::unique_ptr<std::istream> conv;
+    auto vx = std::make_unique<VxConvStream>(prefix.get(), name.c_str());
+    if (vx->is_open()) {
+        conv = std::move(vx);
+    } else {
+        vx.reset();
+        auto icu = std::make_unique<VxICUStream>(prefix.get(), name.c_str());
+        if (!icu->is_open()) return false;
+        conv = std::move(icu);
     }
-    m_conv = c;
-    m_convBuf.resize(8192);
-    m_convPos = m_convEnd = 0;
-    m_kind = KIND_CONVERTER;
+    m_prefixBuf = std::move(prefixBuf);
+    m_prefixStream = std::move(prefix);
+    m_convStream = std::move(conv);
+    m_stream = m_convStream.get();
+    m_pos = m_end = 0;
+    m_eof = false;
+    m_kind = KIND_UTF16LE;
     return true;
 }
 
 void ByteInput::closeConverter() {
-    if (m_conv != nullptr) {
-        ucnv_close(m_conv);
-        m_conv = nullptr;
-    }
-    m_convPos = m_convEnd = 0;
-    if (m_kind == KIND_CONVERTER) m_kind = KIND_NONE;
+    m_convStream.reset();
+    m_prefixStream.reset();
+    m_prefixBuf.reset();
+    m_stream = m_raw;
 }
 
 // Emits one code point with line-end handling; returns the units written (0 when dropped).
@@ -188,7 +236,6 @@ void ByteInput::closeConverter() {
     } while (0)
 
 size_t ByteInput::decode(char16_t* dst, size_t cap, size_t maxCodePoints) {
-    if (m_kind == KIND_CONVERTER) return decodeConverter(dst, cap, maxCodePoints);
     char16_t* d = dst;
     char16_t* const de = dst + cap - 1; // room for a surrogate pair
     size_t count = 0;
@@ -402,47 +449,6 @@ size_t ByteInput::decode(char16_t* dst, size_t cap, size_t maxCodePoints) {
             VX_EMIT(b);
             ++count;
         }
-    }
-    return static_cast<size_t>(d - dst);
-}
-
-size_t ByteInput::decodeConverter(char16_t* dst, size_t cap, size_t maxCodePoints) {
-    char16_t* d = dst;
-    char16_t* const de = dst + cap - 1;
-    size_t count = 0;
-    while (d < de && count < maxCodePoints) {
-        if (m_convPos == m_convEnd) {
-            m_convPos = m_convEnd = 0;
-            fillBytes(1);
-            bool flush = available() == 0;
-            const char* src = reinterpret_cast<const char*>(bytes());
-            const char* srcEnd = src + available();
-            UChar* t = reinterpret_cast<UChar*>(m_convBuf.data());
-            UChar* tEnd = t + m_convBuf.size();
-            UErrorCode err = U_ZERO_ERROR;
-            const char* s0 = src;
-            ucnv_toUnicode(m_conv, &t, tEnd, &src, srcEnd, nullptr, flush, &err);
-            consume(static_cast<size_t>(src - s0));
-            m_convEnd = static_cast<size_t>(t - reinterpret_cast<UChar*>(m_convBuf.data()));
-            if (m_convEnd == 0) {
-                if (flush || (U_FAILURE(err) && err != U_BUFFER_OVERFLOW_ERROR)) break;
-                continue;
-            }
-        }
-        uint32_t u = m_convBuf[m_convPos++];
-        if (u >= 0xD800 && u <= 0xDBFF && m_convPos < m_convEnd) {
-            uint32_t u2 = m_convBuf[m_convPos];
-            if (u2 >= 0xDC00 && u2 <= 0xDFFF) {
-                ++m_convPos;
-                u = 0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00);
-            } else {
-                u = 0xFFFD;
-            }
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            u = 0xFFFD;
-        }
-        VX_EMIT(u);
-        ++count;
     }
     return static_cast<size_t>(d - dst);
 }

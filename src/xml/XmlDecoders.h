@@ -1,6 +1,6 @@
 // Byte input of the XML parser: a block buffer over a std::istream and the built-in decoders
-// (UTF-8/16/32, US-ASCII, ISO 8859) with XML line-end normalisation, plus an ICU converter for
-// every other encoding.
+// (UTF-8/16/32, US-ASCII, ISO 8859) with XML line-end normalisation. Every other encoding is
+// read through a converting stream that delivers UTF-16LE.
 #ifndef VORNCOMMON_SRC_XML_XMLDECODERS_H
 #define VORNCOMMON_SRC_XML_XMLDECODERS_H
 
@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-struct UConverter;
-
 namespace VornCommon {
 namespace XmlDecode {
 
-/// Decoder kinds (numbers fixed: 0 none .. 22 ISO-8859-16; 23 an ICU converter).
+/// Decoder kinds (numbers fixed: 0 none .. 22 ISO-8859-16).
 enum Kind : int {
     KIND_NONE = 0,
     KIND_UTF8 = 1,
@@ -33,7 +31,6 @@ enum Kind : int {
     KIND_ISO10 = 18,
     KIND_ISO13 = 19, // .. KIND_ISO16 = 22
     KIND_ISO16 = 22,
-    KIND_CONVERTER = 23,
 };
 
 /// A growable array that leaves new elements uninitialised (the decoding buffers are written
@@ -87,9 +84,11 @@ public:
 
     int kind() const { return m_kind; }
     void setKind(int k) { m_kind = k; }
-    /// Switches to an ICU converter; false when ICU does not know the name.
+    /// Puts a converting stream for the encoding between the stream and the decoder (the
+    /// library's converter, else ICU's); bytes already buffered are converted first. The
+    /// decoder becomes UTF-16LE. False when neither converter knows the name.
     bool openConverter(const std::string& name);
-    bool hasConverter() const { return m_conv != nullptr; }
+    bool hasConverter() const { return m_convStream != nullptr; }
     void closeConverter();
 
     /// XML 1.1 line ends (NEL and LINE SEPARATOR become LF as well).
@@ -100,9 +99,8 @@ public:
     size_t decode(char16_t* dst, size_t cap, size_t maxCodePoints);
 
 private:
-    size_t decodeConverter(char16_t* dst, size_t cap, size_t maxCodePoints);
-
     std::istream* m_stream = nullptr;
+    std::istream* m_raw = nullptr;
     RawBuffer<uint8_t> m_buf;
     size_t m_pos = 0;
     size_t m_end = 0;
@@ -111,10 +109,11 @@ private:
     uint64_t m_total = 0;
     int m_kind = KIND_NONE;
     bool m_pendingCR = false;
-    UConverter* m_conv = nullptr;
-    std::vector<char16_t> m_convBuf;
-    size_t m_convPos = 0;
-    size_t m_convEnd = 0;
+    // The converting stream reads `m_prefixStream`: the bytes buffered before it opened, then
+    // the rest of the raw stream.
+    std::unique_ptr<std::streambuf> m_prefixBuf;
+    std::unique_ptr<std::istream> m_prefixStream;
+    std::unique_ptr<std::istream> m_convStream;
 };
 
 } // namespace XmlDecode

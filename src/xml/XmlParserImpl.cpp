@@ -218,6 +218,7 @@ void XmlParserImpl::resetState(bool keepInput) {
     m_bindings.clear();
     m_prefixIndex.clear();
     m_defaultBinding = -1;
+    if (m_namespaces) m_namespaces->reset();
     m_parInt.clear();
     m_genExt.clear();
     m_parExt.clear();
@@ -274,19 +275,31 @@ void XmlParserImpl::setInput(std::istream& stream, const UnicodeString& encoding
     openInput(&stream, false, encoding);
 }
 
-void XmlParserImpl::setInputFile(const UnicodeString& path, const UnicodeString& encoding,
-                                 const UnicodeString& baseUri) {
+void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
+                             const UnicodeString& baseUri) {
     closeStream();
     resetState(false);
+    // Local files are opened directly until resource fetching provides streams for every scheme.
     std::string p;
+    UnicodeString path = uri.isFile() ? uri.getLocalPath() : uri.toString();
     path.toUTF8String(p);
-    if (p.compare(0, 7, "file://") == 0) p = p.substr(7);
     auto in = std::make_unique<std::ifstream>(p, std::ios::binary);
-    if (!in->is_open()) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, path);
+    if (p.empty() || !in->is_open())
+        raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
     m_ownedInput = std::move(in);
-    m_inputUri = path;
-    m_baseUri = baseUri;
+    m_inputUri = uri.toString();
+    m_baseUri = baseUri.isEmpty() ? uri.getBaseString() : baseUri;
     openInput(m_ownedInput.get(), true, encoding);
+}
+
+void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) {
+    if (info != nullptr) {
+        m_mediaType = info->contentType;
+        m_mediaType.toLower();
+        m_language = info->contentLanguage;
+    }
+    m_extension = extension;
+    m_extension.toLower();
 }
 
 void XmlParserImpl::rewind() {
@@ -305,7 +318,7 @@ void XmlParserImpl::rewind() {
     m_bytes.reset(raw);
     m_rawInput = raw;
     m_inputOpen = true;
-    if (kind != XmlDecode::KIND_CONVERTER) m_bytes.setKind(kind);
+    m_bytes.setKind(kind);
     m_encodingName = enc;
     if (!enc.empty())
         applyEncoding(UnicodeString(enc.data(), static_cast<int32_t>(enc.size())), false);
@@ -469,23 +482,15 @@ int XmlParserImpl::getDepth() {
 }
 
 int XmlParserImpl::getNamespaceCount(int depth) {
-    if (depth < 1 || static_cast<size_t>(depth) > m_elements.size()) return 0;
-    size_t i = static_cast<size_t>(depth) - 1;
-    size_t start = m_elements[i].bindingStart;
-    size_t end = i + 1 < m_elements.size() ? m_elements[i + 1].bindingStart : m_bindings.size();
-    return static_cast<int>(end - start);
+    return m_namespaces ? m_namespaces->getNamespaceCount(depth) : 0;
 }
 
 VxName XmlParserImpl::getNamespacePrefix(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= m_bindings.size())
-        raiseSystemError(SYSERR_OUT_OF_RANGE, LOC_PARSER_GET_ATTRIBUTE_PREFIX);
-    return m_bindings[static_cast<size_t>(index)].prefix;
+    return m_namespaces ? m_namespaces->getNamespacePrefix(index) : VxName();
 }
 
 VxName XmlParserImpl::getNamespaceUri(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= m_bindings.size())
-        raiseSystemError(SYSERR_OUT_OF_RANGE, LOC_PARSER_GET_ATTRIBUTE_NAMESPACE);
-    return m_bindings[static_cast<size_t>(index)].uri;
+    return m_namespaces ? m_namespaces->getNamespaceUri(index) : VxName();
 }
 
 VxName XmlParserImpl::getNamespace(VxName prefix) {

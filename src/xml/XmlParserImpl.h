@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <vorncommon/dom/NamespaceManager.h>
 #include <vorncommon/xml/VxXmlParser.h>
 
 #include "XmlDecoders.h"
@@ -93,10 +94,11 @@ public:
     void setFeature(Feature feature, bool value) override;
     bool getFeature(Feature feature) override;
     void setCallbackError(ErrorCallback callback, void* user) override;
+    using VxXmlParser::setInput;
+    void setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) override;
+    void setInput(VxUri& uri, const UnicodeString& encoding, const UnicodeString& baseUri) override;
     void setInput(std::istream& stream, const UnicodeString& encoding,
                   const UnicodeString& baseUri) override;
-    void setInputFile(const UnicodeString& path, const UnicodeString& encoding,
-                      const UnicodeString& baseUri) override;
     void closeStream() override;
     UnicodeString getInputEncoding() override;
     void defineEntityReplacementText(VxName name, const UnicodeString& text) override;
@@ -312,6 +314,9 @@ private:
     std::vector<Binding> m_bindings;
     std::unordered_map<VxNameEnum, int32_t> m_prefixIndex;
     int32_t m_defaultBinding = -1; // binding of the default namespace in scope, or -1
+    // The shared namespace context (created on first use) answers the binding accessors; the
+    // index above resolves prefixes in constant time however deep the nesting.
+    VxPtr<NamespaceManager> m_namespaces;
     EntityTable m_genInt, m_parInt, m_genExt, m_parExt;
     uint64_t m_expanded = 0;
     bool m_expansionExceeded = false;

@@ -2,6 +2,8 @@
 // entity input frames, line counting, names and their interning.
 #include <cstring>
 
+#include <vorncommon/format/VxUtil.h>
+
 #include "XmlChars.h"
 #include "XmlParserImpl.h"
 #include "common/VxSystemError.h"
@@ -43,9 +45,19 @@ void XmlParserImpl::openInput(std::istream* stream, bool owned, const UnicodeStr
 void XmlParserImpl::applyEncoding(const UnicodeString& name, bool fromDeclaration) {
     (void)fromDeclaration;
     std::string n = toUtf8(name);
-    m_encodingName = toU16(canonicalName(n));
+    // Built-in encodings keep their own spelling ("UTF-16" stays so); others take the library's
+    // canonical name.
+    const UnicodeString canonical = VxUtil::getCanonicalEncoding(name);
+    int builtin = kindForName(n, KIND_NONE);
+    if (builtin < 0) builtin = kindForName(toUtf8(canonical), KIND_NONE);
+    if (builtin >= 0) {
+        m_encodingName = toU16(canonicalName(n));
+    } else {
+        m_encodingName.assign(canonical.getBuffer(), static_cast<size_t>(canonical.length()));
+    }
     if (m_bytes.hasConverter()) return;
     int kind = kindForName(n, m_bytes.kind());
+    if (kind < 0) kind = kindForName(toUtf8(canonical), m_bytes.kind());
     if (kind >= 0) {
         m_bytes.setKind(kind);
         return;

@@ -397,6 +397,10 @@ void XmlParserImpl::readStartTag() {
     }
     if (count > 65) checkDuplicatesSorted();
 
+    if (!m_namespaces) m_namespaces = new NamespaceManager();
+    m_namespaces->pushScope(el.prefix, el.local, el.ns);
+    for (size_t i = el.bindingStart; i < m_bindings.size(); ++i)
+        m_namespaces->declareNamespace(m_bindings[i].prefix, m_bindings[i].uri);
     m_elements.push_back(el);
     if (!m_rootSeen) {
         m_rootSeen = true;
@@ -460,6 +464,7 @@ void XmlParserImpl::popElement() {
     m_bindings.resize(el.bindingStart);
     m_qnames.resize(el.qnameStart);
     m_elements.pop_back();
+    if (m_namespaces) m_namespaces->popScope();
 }
 
 void XmlParserImpl::readEndTag() {

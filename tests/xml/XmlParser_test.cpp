@@ -175,7 +175,9 @@ const Golden kGolden[] = {
 TEST(XmlParser, GoldenEventStreams) {
     for (const Golden& g : kGolden) {
         EXPECT_EQ(parse(g.doc, false), g.events) << g.doc;
-        if (g.tokens) EXPECT_EQ(parse(g.doc, true), g.tokens) << g.doc;
+        if (g.tokens) {
+            EXPECT_EQ(parse(g.doc, true), g.tokens) << g.doc;
+        }
     }
 }
 
@@ -246,6 +248,17 @@ TEST(XmlParser, EncodingDetectionAndDeclarations) {
     // Other encodings go through a converter.
     EXPECT_EQ(text("<?xml version='1.0' encoding='Shift_JIS'?><a>\x82\xa0</a>", &enc),
               "\xe3\x81\x82");
+    EXPECT_EQ(enc, "WINDOWS31J");
+    // A requested encoding applies from the first byte, also after rewind.
+    {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        std::istringstream in("<a>\x82\xa0\x93\xfa</a>");
+        p->setAutoClose(false);
+        p->setInput(in, UnicodeString(u"Shift_JIS"), UnicodeString());
+        EXPECT_EQ(dump(*p, false), "S a|T \xe3\x81\x82\xe6\x97\xa5|E a|");
+        p->rewind();
+        EXPECT_EQ(dump(*p, false), "S a|T \xe3\x81\x82\xe6\x97\xa5|E a|");
+    }
     // XML 1.1 line ends.
     EXPECT_EQ(text("<?xml version='1.1'?><a>x\xe2\x80\xa8y\xc2\x85z</a>"), "x\ny\nz");
     EXPECT_EQ(text("<?xml version='1.0'?><a>x\xe2\x80\xa8y</a>"), "x\xe2\x80\xa8y");
@@ -406,8 +419,8 @@ TEST(XmlParser, AccessorContract) {
     std::istringstream empty("");
     EXPECT_EQ(code([&] { p->setInput(empty, UnicodeString(), UnicodeString()); }), 0x1004);
     EXPECT_EQ(code([&] {
-                  p->setInputFile(UnicodeString(u"/nonexistent/x.xml"), UnicodeString(),
-                                  UnicodeString());
+                  p->setInput(UnicodeString(u"/nonexistent/x.xml"), UnicodeString(),
+                              UnicodeString());
               }),
               0x1003);
 }
@@ -421,8 +434,10 @@ TEST(XmlParser, NamespaceContext) {
     p->next();
     EXPECT_EQ(p->getNamespace(), VxName(u"urn:p"));
     EXPECT_EQ(p->getNamespaceCount(2), 1);
-    EXPECT_EQ(p->getNamespacePrefix(2), VxName(u"q"));
-    EXPECT_EQ(p->getNamespaceUri(2), VxName(u"urn:q"));
+    // Bindings by index are those of the innermost element.
+    EXPECT_EQ(p->getNamespacePrefix(0), VxName(u"q"));
+    EXPECT_EQ(p->getNamespaceUri(0), VxName(u"urn:q"));
+    EXPECT_TRUE(p->getNamespacePrefix(1).isEmpty());
     EXPECT_EQ(p->getNamespace(VxName(u"q")), VxName(u"urn:q"));
     EXPECT_EQ(p->getAttributeNamespace(0), VxName(u"http://www.w3.org/2000/xmlns/"));
     EXPECT_EQ(p->getAttributeNamespace(1), VxName(u"urn:q"));
@@ -543,10 +558,10 @@ TEST(XmlParser, RewindAndRootProbing) {
 
     std::istringstream ns("<!-- c --><r:root xmlns:r='urn:r'><x/></r:root>");
     VxName local;
-    EXPECT_EQ(VxXmlUtil::getRootName(local, ns), VxName(u"urn:r"));
+    EXPECT_EQ(VxXmlUtil::getRootName(local, ns, nullptr, UnicodeString()), VxName(u"urn:r"));
     EXPECT_EQ(local, VxName(u"root"));
     std::istringstream none("<!-- only a comment -->");
-    EXPECT_TRUE(VxXmlUtil::getRootName(local, none).isEmpty());
+    EXPECT_TRUE(VxXmlUtil::getRootName(local, none, nullptr, UnicodeString()).isEmpty());
     EXPECT_TRUE(local.isEmpty());
     EXPECT_FALSE(VxXmlUtil::getRootParser(UnicodeString()));
 }

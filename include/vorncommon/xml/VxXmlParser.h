@@ -8,6 +8,7 @@
 
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/common/VxObject.h>
+#include <vorncommon/uri/VxUri.h>
 #include <vorncommon/values/VxName.h>
 
 namespace VornCommon {
@@ -54,19 +55,31 @@ public:
 
     virtual void setFeature(Feature feature, bool value) = 0;
     virtual bool getFeature(Feature feature) = 0;
+    /// Records the media type and language of fetched content (a null `info` leaves them) and
+    /// the resource's file extension (with its dot), for the HTML/XHTML decision.
+    virtual void setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) {
+        (void)info;
+        (void)extension;
+    }
     /// Installs (or, with a null function, removes) the error callback.
     virtual void setCallbackError(ErrorCallback callback, void* user) {
         (void)callback;
         (void)user;
     }
+    /// Opens a resource (owned by the parser) and reads it; throws 0x1003 when it yields no
+    /// stream. An empty encoding means detect.
+    virtual void setInput(VxUri& uri, const UnicodeString& encoding,
+                          const UnicodeString& baseUri) = 0;
     /// Reads a caller-owned stream (never closed by the parser). An empty encoding means detect.
     /// Throws 0x1004 / 0x1006 when the stream yields no first byte.
     virtual void setInput(std::istream& stream, const UnicodeString& encoding,
                           const UnicodeString& baseUri) = 0;
-    /// Opens a local file (owned by the parser) and reads it; throws 0x1003 when it cannot be
-    /// opened.
-    virtual void setInputFile(const UnicodeString& path, const UnicodeString& encoding,
-                              const UnicodeString& baseUri) = 0;
+    /// Builds a VxUri from the text and reads that resource.
+    void setInput(const UnicodeString& uri, const UnicodeString& encoding,
+                  const UnicodeString& baseUri) {
+        VxUri u(uri);
+        setInput(u, encoding, baseUri);
+    }
     /// Releases the current input; a caller's stream is left alone.
     virtual void closeStream() = 0;
     virtual UnicodeString getInputEncoding() { return UnicodeString(); }

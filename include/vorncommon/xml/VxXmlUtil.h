@@ -6,6 +6,7 @@
 
 #include <vorncommon/common/VxObject.h>
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/xml/VxXmlParser.h>
 
 namespace VornCommon {
 
@@ -39,16 +40,18 @@ public:
     // ---- Parser factory and document probing ----
 
     /// A new instance of the library's own parser.
-    static VxPtr<class VxXmlParser> createXmlParser();
+    static VxPtr<VxXmlParser> createXmlParser();
     /// A parser positioned on the root's start tag (features 0, 1, 2 and 4 on), or null when the
-    /// document has no element. Parse errors are thrown.
-    static VxPtr<VxXmlParser> getRootParser(std::istream& stream);
-    /// The same for a document named by a URI text (a local file until fetching is available);
-    /// null for an empty text.
+    /// document has no element. `info` (may be null) and `extension` set the stream type. Parse
+    /// errors are thrown.
+    static VxPtr<VxXmlParser> getRootParser(std::istream& stream, const VxUri::ContentInfo* info,
+                                            const UnicodeString& extension);
+    /// The same for a document named by a URI text; null for an empty text.
     static VxPtr<VxXmlParser> getRootParser(const UnicodeString& uri);
     /// Stores the root's local name in `localName` and returns its namespace; the null name
     /// for both when there is no element.
-    static VxName getRootName(VxName& localName, std::istream& stream);
+    static VxName getRootName(VxName& localName, std::istream& stream, const VxUri::ContentInfo* info,
+                              const UnicodeString& extension);
     static VxName getRootName(VxName& localName, const UnicodeString& uri);
 
     // ---- end of parser factory section ----
