@@ -15,13 +15,9 @@ VxDocument::~VxDocument() {
     VxNameTable::releaseSharedNameTable();
 }
 
-VxName VxDocument::getLocalName() const {
-    return VxName(VxN::_document);
-}
+VxName VxDocument::getLocalName() const { return VxName(VxN::_document); }
 
-UnicodeString VxDocument::getBaseUri() const {
-    return baseUri.isEmpty() ? documentUri : baseUri;
-}
+UnicodeString VxDocument::getBaseUri() const { return baseUri.isEmpty() ? documentUri : baseUri; }
 
 VxElement* VxDocument::getDocumentElement() const {
     for (VxNode* c = getFirstChild(); c; c = c->getNextSibling())
@@ -36,7 +32,8 @@ VxPtr<VxElement> VxDocument::createElement(VxName qname) {
                                         VxXmlUtil::getLocalPartFromQName(qname)));
 }
 
-VxPtr<VxElement> VxDocument::createElementNS(VxName namespaceUri, VxName prefix, VxName localName) {
+VxPtr<VxElement> VxDocument::createElementNS(VxName namespaceUri, VxName prefix,
+                                             VxName localName) {
     return VxPtr<VxElement>(new ElementNS(this, namespaceUri, prefix, localName));
 }
 
@@ -68,8 +65,10 @@ VxPtr<VxAttr> VxDocument::createAttribute(VxName qname) {
     return VxPtr<VxAttr>(new AttrNS(this, ns, prefix, VxXmlUtil::getLocalPartFromQName(qname)));
 }
 
-VxPtr<VxAttr> VxDocument::createAttributeNS(VxName namespaceUri, VxName prefix, VxName localName) {
-    if (namespaceUri.isEmpty() && prefix.isEmpty()) return VxPtr<VxAttr>(new Attr(this, localName));
+VxPtr<VxAttr> VxDocument::createAttributeNS(VxName namespaceUri, VxName prefix,
+                                            VxName localName) {
+    if (namespaceUri.isEmpty() && prefix.isEmpty())
+        return VxPtr<VxAttr>(new Attr(this, localName));
     return VxPtr<VxAttr>(new AttrNS(this, namespaceUri, prefix, localName));
 }
 

@@ -40,6 +40,8 @@ void VxDocument::setBaseUri(const UnicodeString& uri) {
 void VxDocument::load(VxUri& uri, VxNode* target) {
     VxMutex guard(lock);
     VxXmlParser* p = getParser();
+    // Fetched here so that every scheme the URI layer serves (and the host's resolver) can be
+    // loaded; the document keeps the stream until the load ends.
     std::unique_ptr<std::istream> stream(uri.getStream(nullptr, nullptr, true));
     if (!stream) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
     try {

@@ -215,7 +215,7 @@ VxName stylesheetNamespace(VxName& rootName, VxXmlParser* p) {
 } // namespace
 
 VxName VxXmlUtil::getXSLStylesheetNamespace(VxName& rootName, std::istream& stream) {
-    VxPtr<VxXmlParser> p = getRootParser(stream);
+    VxPtr<VxXmlParser> p = getRootParser(stream, nullptr, UnicodeString());
     return stylesheetNamespace(rootName, p.get());
 }
 
