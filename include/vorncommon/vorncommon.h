@@ -46,6 +46,7 @@
 
 
 // ---- xml ----
+#include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 #include <vorncommon/xml/VxXmlSerializer.h>
 // ---- end xml ----

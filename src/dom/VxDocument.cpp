@@ -82,21 +82,6 @@ VxPtr<VxNode> VxDocument::createTextNodeElement(const UnicodeString& text, VxNod
     return createTextNode(text);
 }
 
-// ---- loading ----
-
-VxNode* VxDocument::loadNextNode() {
-    VxMutex guard(lock);
-    // Building nodes from a parser comes with loading; without a load nothing is pending.
-    return nullptr;
-}
-
-void VxDocument::abort() {
-    VxMutex guard(lock);
-    lastLoadingNode = nullptr;
-}
-
-void VxDocument::setBaseUri(const UnicodeString& uri) {
-    baseUri = VxUri(uri).toString();
-}
+// Loading, saving and the base URI are in VxDocumentLoad.cpp and VxDocumentSave.cpp.
 
 } // namespace VornCommon

@@ -2,16 +2,22 @@
 #ifndef VORNCOMMON_DOM_VXDOCUMENT_H
 #define VORNCOMMON_DOM_VXDOCUMENT_H
 
+#include <iosfwd>
+#include <memory>
+
 #include <vorncommon/common/VxLock.h>
 #include <vorncommon/dom/VxAttr.h>
 #include <vorncommon/dom/VxDocumentFragment.h>
 #include <vorncommon/dom/VxElement.h>
 #include <vorncommon/dom/VxNode.h>
 #include <vorncommon/dom/VxTextNode.h>
+#include <vorncommon/xml/VxXmlParser.h>
+#include <vorncommon/xml/VxXmlSerializer.h>
 
 namespace VornCommon {
 
 class VxNameTable;
+class VxUri;
 
 /// A document. It creates every node of its tree (nodes keep a plain pointer to it, so it must
 /// outlive them) and can be linked under like any node. Factories return new unlinked nodes
@@ -69,6 +75,72 @@ public:
 
     /// The document's lock (serializes loading).
     VxLock& getLock() { return lock; }
+
+    // ---- loading and saving ----
+
+    /// The parser (an XmlParserImpl made on first use unless one was set). Owned by the document.
+    VxXmlParser* getParser();
+    /// The serializer (an XmlSerializerImpl made on first use unless one was set).
+    VxXmlSerializer* getSerializer();
+    /// Takes a reference on `p` (may be null), releases the old parser and forgets the document
+    /// URI.
+    void setParser(VxXmlParser* p);
+    void setSerializer(VxXmlSerializer* s);
+
+    /// Loads the resource into `target` (null or the document: the whole document), replacing
+    /// its children. In pull mode only the first step is done and navigation builds the rest.
+    /// Throws the parser's errors (0x1003 when the resource cannot be opened); what was built
+    /// before a parse error stays in the tree.
+    void load(VxUri& uri, VxNode* target = nullptr);
+    void load(const UnicodeString& uriText, VxNode* target = nullptr);
+    /// The stream is the caller's; in pull mode it must stay alive until the load ends.
+    void load(std::istream& stream, VxNode* target = nullptr);
+    /// Loads the whole document from the input already given to the parser.
+    void load();
+    /// Loads XML text completely (pull mode does not apply).
+    void loadXml(const UnicodeString& xml, VxNode* target = nullptr);
+
+    /// Writes `node` (null: the document) as an XML document to a file or a stream, with an
+    /// XML declaration and, when not empty, a processing instruction before the tree.
+    /// Throws the serializer's errors (0x1003 when the file cannot be created).
+    void save(const UnicodeString& uriText, VxNode* node, const UnicodeString& encoding,
+              const UnicodeString& processingInstruction);
+    void save(std::ostream& stream, VxNode* node, const UnicodeString& encoding,
+              const UnicodeString& processingInstruction);
+    void save(const UnicodeString& uriText, VxNode* node, const UnicodeString& encoding);
+    void save(std::ostream& stream, VxNode* node, const UnicodeString& encoding);
+    void save(const UnicodeString& uriText, VxNode* node);
+    /// As save, with a comment and a document type declaration (each when not empty) first.
+    void save(const UnicodeString& comment, const UnicodeString& docTypeDeclaration,
+              std::ostream& stream, VxNode* node, const UnicodeString& encoding);
+    /// The markup of `node` (null: the document); only the document gets an XML declaration.
+    UnicodeString saveXml(VxNode* node = nullptr);
+
+    /// Streaming output: the XML declaration and the document element's start tag, then any
+    /// number of saveChildElement calls, then closeDocumentElement.
+    void saveDocumentElement(const UnicodeString& uriText);
+    void saveDocumentElement(std::ostream& stream);
+    void saveChildElement(VxNode* node);
+    void closeDocumentElement();
+
+protected:
+    /// Writes the subtree of `node`; with `startOnly` just its start tag and attributes.
+    /// Throws 0x0812 for a node kind that cannot be written.
+    void doSave(VxNode* node, bool startOnly);
+    /// Puts the load target in place and empties it.
+    void startLoad(VxNode* target);
+    void loadAll();
+
+    VxPtr<VxXmlParser> parser;
+    VxPtr<VxXmlSerializer> serializer;
+    /// The node a load fills (null when no load is in progress).
+    VxNode* loadTarget = nullptr;
+    /// A stream the document fetched for the parser; kept until the load ends.
+    std::unique_ptr<std::istream> input;
+    /// Ends the load in progress and lets go of a fetched input.
+    void endLoad();
+
+    // ---- end of loading and saving ----
 
 protected:
     VxNameTable* nameTable;

@@ -6,6 +6,7 @@
 
 #include <vorncommon/common/VxObject.h>
 #include <vorncommon/values/VxName.h>
+#include <vorncommon/xml/VxXmlParser.h>
 
 namespace VornCommon {
 
@@ -38,7 +39,20 @@ public:
 
     // ---- Parser factory and document probing ----
 
-
+    /// A new instance of the library's own parser.
+    static VxPtr<VxXmlParser> createXmlParser();
+    /// A parser positioned on the root's start tag (features 0, 1, 2 and 4 on), or null when the
+    /// document has no element. `info` (may be null) and `extension` set the stream type. Parse
+    /// errors are thrown.
+    static VxPtr<VxXmlParser> getRootParser(std::istream& stream, const VxUri::ContentInfo* info,
+                                            const UnicodeString& extension);
+    /// The same for a document named by a URI text; null for an empty text.
+    static VxPtr<VxXmlParser> getRootParser(const UnicodeString& uri);
+    /// Stores the root's local name in `localName` and returns its namespace; the null name
+    /// for both when there is no element.
+    static VxName getRootName(VxName& localName, std::istream& stream, const VxUri::ContentInfo* info,
+                              const UnicodeString& extension);
+    static VxName getRootName(VxName& localName, const UnicodeString& uri);
 
     // ---- end of parser factory section ----
 
@@ -47,6 +61,13 @@ public:
 
     /// A new XmlSerializerImpl, without output.
     static VxPtr<class VxXmlSerializer> createXmlSerializer();
+    /// The namespace of the document's root element, stored with its local name in `rootName`
+    /// (null names when there is no element), except that an XSL-FO "root" carrying an
+    /// xsl:version attribute (a simplified stylesheet) answers the XSLT namespace. Parse errors
+    /// are thrown.
+    static VxName getXSLStylesheetNamespace(VxName& rootName, std::istream& stream);
+    /// The same for a document named by a URI text.
+    static VxName getXSLStylesheetNamespace(VxName& rootName, const UnicodeString& uriText);
 
     // ---- end of serializer section ----
 

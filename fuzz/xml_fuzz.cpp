@@ -1,0 +1,53 @@
+// Fuzz target: the XML parser over arbitrary bytes, in event and token mode, with errors thrown
+// or passed to a callback. The first byte picks the mode and a few switches.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include <vorncommon/common/VxError.h>
+#include <vorncommon/xml/VxXmlParser.h>
+#include <vorncommon/xml/VxXmlUtil.h>
+
+using namespace VornCommon;
+
+namespace {
+
+void countError(const VxError&, void* user) {
+    ++*static_cast<int*>(user);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t mode = data[0];
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::istringstream in(bytes);
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    int errors = 0;
+    if (mode & 1) p->setCallbackError(&countError, &errors);
+    const bool tokens = (mode & 2) != 0;
+    if (mode & 4) p->setFeature(VxXmlParser::FEATURE_IGNORE_UNDEFINED_ENTITY, true);
+    if (mode & 8) p->setFeature(VxXmlParser::FEATURE_IGNORE_UNDECLARED_PREFIX, true);
+    static const char16_t* const kEncodings[] = {
+        u"", u"", u"UTF-16", u"ISO-8859-7", u"US-ASCII", u"UTF-32", u"Shift_JIS", u"ISO-8859-6"};
+    const UnicodeString encoding(kEncodings[(mode >> 4) & 7]);
+    try {
+        p->setInput(in, encoding, UnicodeString());
+        // Bounded: every event consumes input, so this many are never needed by sane input.
+        for (size_t n = 0; n < 64 * size + 1024; ++n) {
+            VxXmlParser::EventType t = tokens ? p->nextToken() : p->next();
+            if (t == VxXmlParser::END_DOCUMENT) break;
+            (void)p->getText();
+            (void)p->getName();
+            for (int i = 0; i < p->getAttributeCount(); ++i) {
+                (void)p->getAttributeValue(i);
+                (void)p->getAttributeNamespace(i);
+            }
+            if (mode & 0x80) (void)p->getPositionDescription();
+        }
+    } catch (const VxError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,233 @@
+// XmlParserImpl: syntax of the element, attribute-list and notation declarations. They carry no
+// meaning for the parser, but a malformed one makes the document not well-formed. Content
+// models nest; they are read with an explicit stack so that hostile nesting cannot exhaust the
+// call stack.
+#include <vector>
+
+#include "XmlChars.h"
+#include "XmlParserImpl.h"
+
+namespace VornCommon {
+
+namespace {
+
+UnicodeString charText(int32_t c) {
+    if (c < 0) return UnicodeString(u"end of input");
+    return UnicodeString(static_cast<UChar32>(c));
+}
+
+} // namespace
+
+bool XmlParserImpl::declError(const char16_t* keyword) {
+    int32_t c = peek();
+    if (c < 0)
+        report(XERR_DECL_EOF, UnicodeString(keyword));
+    else
+        report(XERR_UNEXPECTED_CHAR, charText(c));
+    return false;
+}
+
+bool XmlParserImpl::requireSpace(const std::u16string& after) {
+    if (skipWhitespace()) return true;
+    report(XERR_MISSING_SPACE, UnicodeString(after.data(), static_cast<int32_t>(after.size())));
+    return false;
+}
+
+bool XmlParserImpl::readNmtoken() {
+    m_nameBuf.clear();
+    for (;;) {
+        int32_t c = peek();
+        if (c < 0) break;
+        uint32_t cp = static_cast<uint32_t>(c);
+        size_t len = 1;
+        if ((c & 0xFC00) == 0xD800) {
+            if (ensure(2) < 2) break;
+            cp = 0x10000 + ((m_cur[0] - 0xD800u) << 10) + (m_cur[1] - 0xDC00u);
+            len = 2;
+        }
+        if (!XmlChars::isNameChar(cp)) break;
+        m_nameBuf.append(m_cur, m_cur + len);
+        m_cur += len;
+    }
+    return !m_nameBuf.empty();
+}
+
+void XmlParserImpl::skipToDeclEnd() {
+    for (;;) {
+        int32_t c = peek();
+        if (c < 0) return;
+        ++m_cur;
+        if (c == '>') return;
+        if (c == '"' || c == '\'') {
+            for (int32_t d = peek(); d >= 0; d = peek()) {
+                ++m_cur;
+                if (d == c) break;
+            }
+        }
+    }
+}
+
+bool XmlParserImpl::finishDecl(const char16_t* keyword) {
+    skipWhitespace();
+    if (peek() == '>') {
+        ++m_cur;
+        return true;
+    }
+    return declError(keyword);
+}
+
+bool XmlParserImpl::readElementDecl() {
+    m_cur += 9; // "<!ELEMENT"
+    const char16_t* kw = u"ELEMENT";
+    if (!requireSpace(u"<!ELEMENT")) return false;
+    if (!readName(true)) return declError(kw);
+    if (!requireSpace(m_nameBuf)) return false;
+    if (lookingAt(u"EMPTY", 5) || lookingAt(u"ANY", 3)) {
+        readName(true);
+        if (m_nameBuf != u"EMPTY" && m_nameBuf != u"ANY") return declError(kw);
+        return finishDecl(kw);
+    }
+    if (peek() != '(') return declError(kw);
+    ++m_cur;
+    skipWhitespace();
+    if (lookingAt(u"#PCDATA", 7)) {
+        m_cur += 7;
+        bool names = false;
+        for (;;) {
+            skipWhitespace();
+            int32_t c = peek();
+            if (c == ')') {
+                ++m_cur;
+                if (peek() == '*')
+                    ++m_cur;
+                else if (names)
+                    return declError(kw);
+                return finishDecl(kw);
+            }
+            if (c != '|') return declError(kw);
+            ++m_cur;
+            skipWhitespace();
+            if (!readName(true)) return declError(kw);
+            names = true;
+        }
+    }
+    // Children: groups of names joined by one kind of separator, each with an optional
+    // occurrence mark directly after it.
+    std::vector<char16_t> groups(1, 0);
+    auto occurrence = [&]() {
+        int32_t c = peek();
+        if (c == '?' || c == '*' || c == '+') ++m_cur;
+    };
+    for (;;) {
+        skipWhitespace();
+        int32_t c = peek();
+        if (c == '(') {
+            ++m_cur;
+            groups.push_back(0);
+            continue;
+        }
+        if (!readName(true)) return declError(kw);
+        occurrence();
+        for (;;) {
+            skipWhitespace();
+            c = peek();
+            if (c == '|' || c == ',') {
+                char16_t& sep = groups.back();
+                if (sep != 0 && sep != c) return declError(kw);
+                sep = static_cast<char16_t>(c);
+                ++m_cur;
+                break;
+            }
+            if (c != ')') return declError(kw);
+            ++m_cur;
+            groups.pop_back();
+            occurrence();
+            if (groups.empty()) return finishDecl(kw);
+        }
+    }
+}
+
+bool XmlParserImpl::readAttlistDecl() {
+    m_cur += 9; // "<!ATTLIST"
+    const char16_t* kw = u"ATTLIST";
+    if (!requireSpace(u"<!ATTLIST")) return false;
+    if (!readName(true)) return declError(kw);
+    static const char16_t* const kTypes[] = {u"CDATA",    u"IDREFS", u"IDREF",    u"ID",
+                                             u"ENTITIES", u"ENTITY", u"NMTOKENS", u"NMTOKEN"};
+    for (;;) {
+        bool ws = skipWhitespace();
+        if (peek() == '>') {
+            ++m_cur;
+            return true;
+        }
+        if (!ws) return declError(kw);
+        if (!readName(true)) return declError(kw);
+        if (!requireSpace(m_nameBuf)) return false;
+        // Attribute type.
+        bool enumerated = false, notation = false;
+        if (peek() == '(') {
+            enumerated = true;
+        } else {
+            if (!readName(true)) return declError(kw);
+            if (m_nameBuf == u"NOTATION") {
+                if (!requireSpace(u"NOTATION")) return false;
+                if (peek() != '(') return declError(kw);
+                enumerated = notation = true;
+            } else {
+                bool known = false;
+                for (const char16_t* t : kTypes) known = known || m_nameBuf == t;
+                if (!known) {
+                    report(XERR_UNEXPECTED_CHAR,
+                           UnicodeString(m_nameBuf.data(), static_cast<int32_t>(m_nameBuf.size())));
+                    return false;
+                }
+            }
+        }
+        if (enumerated) {
+            ++m_cur; // '('
+            for (;;) {
+                skipWhitespace();
+                if (!(notation ? readName(true) : readNmtoken())) return declError(kw);
+                skipWhitespace();
+                int32_t c = peek();
+                if (c == ')') {
+                    ++m_cur;
+                    break;
+                }
+                if (c != '|') return declError(kw);
+                ++m_cur;
+            }
+        }
+        if (!requireSpace(u"type")) return false;
+        // Default declaration.
+        if (peek() == '#') {
+            ++m_cur;
+            if (!readName(true)) return declError(kw);
+            if (m_nameBuf == u"REQUIRED" || m_nameBuf == u"IMPLIED") continue;
+            if (m_nameBuf != u"FIXED") return declError(kw);
+            if (!requireSpace(u"#FIXED")) return false;
+        }
+        int32_t q = peek();
+        if (q != '"' && q != '\'') return declError(kw);
+        // The default value is read as an attribute value so that its references are checked.
+        std::u16string value;
+        readAttributeValue(value);
+    }
+}
+
+bool XmlParserImpl::readNotationDecl() {
+    m_cur += 10; // "<!NOTATION"
+    const char16_t* kw = u"NOTATION";
+    if (!requireSpace(u"<!NOTATION")) return false;
+    if (!readName(true)) return declError(kw);
+    std::u16string name = m_nameBuf;
+    if (!requireSpace(name)) return false;
+    std::u16string pub, sys;
+    if (!readExternalId(pub, sys, false)) {
+        report(XERR_EXTERNAL_ID, UnicodeString(name.data(), static_cast<int32_t>(name.size())));
+        return false;
+    }
+    return finishDecl(kw);
+}
+
+} // namespace VornCommon

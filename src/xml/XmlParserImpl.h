@@ -1,0 +1,366 @@
+// The library's own XML pull parser.
+#ifndef VORNCOMMON_SRC_XML_XMLPARSERIMPL_H
+#define VORNCOMMON_SRC_XML_XMLPARSERIMPL_H
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <vorncommon/dom/NamespaceManager.h>
+#include <vorncommon/xml/VxXmlParser.h>
+
+#include "XmlDecoders.h"
+
+namespace VornCommon {
+
+/// Error codes of the parser (category 0x1800; 0x1Exx are the warning forms).
+enum XmlErrorCode : unsigned short {
+    XERR_MISSING_END_TAG = 0x1801,
+    XERR_SECOND_ROOT = 0x1802,
+    XERR_DOCTYPE_ROOT = 0x1803,
+    XERR_START_TAG_NAME = 0x1804,
+    XERR_END_TAG_NAME = 0x1805,
+    XERR_END_TAG_MISMATCH = 0x1806,
+    XERR_UNDECLARED_PREFIX = 0x1807,
+    XERR_DUPLICATE_ATTRIBUTE = 0x1808,
+    XERR_ATTRIBUTE_NAME = 0x1809,
+    XERR_MISSING_EQUALS = 0x180A,
+    XERR_MISSING_ATTR_SPACE = 0x180B,
+    XERR_UNEXPECTED_CHAR = 0x180C,
+    XERR_UNEXPECTED_SPACE = 0x180D,
+    XERR_TOP_LEVEL_TEXT = 0x180E,
+    XERR_UNEXPECTED_SECTION = 0x180F,
+    XERR_CDATA_END_IN_TEXT = 0x1810,
+    XERR_CDATA_EOF = 0x1811,
+    XERR_COMMENT_EOF = 0x1812,
+    XERR_COMMENT_DASHES = 0x1813,
+    XERR_DOCTYPE_LATE = 0x1814,
+    XERR_DOCTYPE_TWICE = 0x1815,
+    XERR_MISSING_SPACE = 0x1816,
+    XERR_EXTERNAL_ID = 0x1817,
+    XERR_PUBID_LITERAL = 0x1818,
+    XERR_SYSTEM_LITERAL = 0x1819,
+    XERR_DECL_EOF = 0x181A,
+    XERR_EMPTY_ENTITY_NAME = 0x181B,
+    XERR_ENTITY_REF_CHAR = 0x181C,
+    XERR_UNDEFINED_PE = 0x181D,
+    XERR_UNDEFINED_ENTITY = 0x181E,
+    XERR_ENTITY_NAME = 0x181F,
+    XERR_NDATA = 0x1820,
+    XERR_XMLDECL_PLACE = 0x1821,
+    XERR_XMLDECL_VERSION = 0x1822,
+    XERR_XMLDECL_EQUALS = 0x1823,
+    XERR_XMLDECL_SPACE_AFTER = 0x1824,
+    XERR_XMLDECL_SPACE_BEFORE = 0x1825,
+    XERR_XML_VERSION = 0x1826,
+    XERR_STANDALONE = 0x1827,
+    XERR_CDATA_SYNTAX = 0x1828,
+    XERR_COMMENT_SYNTAX = 0x1829,
+    XERR_UNEXPECTED_DECL = 0x182A,
+    XERR_PI_XML_CASE = 0x182B,
+    XERR_PI_SPACE = 0x182C,
+    XERR_PI_EOF = 0x182D,
+    XERR_MISSING_QUOTE = 0x182E,
+    XERR_LITERAL_EOF = 0x182F,
+    XERR_LT_IN_ATTRIBUTE = 0x1830,
+    XERR_CHARREF_SPACE = 0x1831,
+    XERR_CHARREF_CHAR = 0x1832,
+    XERR_CHARREF_INVALID = 0x1833,
+    XERR_INVALID_CHAR = 0x1834,
+    XERR_ENCODING = 0x1835,
+    XERR_NOT_XML = 0x1836,
+    XERR_ENTITY_RECURSION = 0x1837,
+    XERR_ENTITY_EXPANSION = 0x1838,
+    XERR_ENCODING_CONFLICT = 0x1839,
+    XERR_W_END_TAG_MISMATCH = 0x1E06,
+    XERR_W_UNDEFINED_PE = 0x1E1D,
+    XERR_W_UNDEFINED_ENTITY = 0x1E1E,
+};
+
+/// The parser's message for a code and up to two argument texts.
+UnicodeString xmlErrorMessage(unsigned short code, const UnicodeString& a1,
+                              const UnicodeString& a2);
+
+class XmlParserImpl : public VxXmlParser {
+public:
+    VX_DECLARE_TYPE(XmlParserImpl, VxXmlParser)
+
+    XmlParserImpl();
+    ~XmlParserImpl() override;
+
+    void setFeature(Feature feature, bool value) override;
+    bool getFeature(Feature feature) override;
+    void setCallbackError(ErrorCallback callback, void* user) override;
+    using VxXmlParser::setInput;
+    void setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) override;
+    void setInput(VxUri& uri, const UnicodeString& encoding, const UnicodeString& baseUri) override;
+    void setInput(std::istream& stream, const UnicodeString& encoding,
+                  const UnicodeString& baseUri) override;
+    void closeStream() override;
+    UnicodeString getInputEncoding() override;
+    void defineEntityReplacementText(VxName name, const UnicodeString& text) override;
+    int getNamespaceCount(int depth) override;
+    VxName getNamespacePrefix(int index) override;
+    VxName getNamespaceUri(int index) override;
+    VxName getNamespace() override;
+    VxName getNamespace(VxName prefix) override;
+    int getDepth() override;
+    UnicodeString getPositionDescription() override;
+    int getLineNumber() override;
+    int getColumnNumber() override;
+    bool isWhitespace() override;
+    UnicodeString getText() override;
+    VxName getName() override;
+    VxName getPrefix() override;
+    bool isEmptyElementTag() override;
+    int getAttributeCount() override;
+    VxName getAttributeNamespace(int index) override;
+    VxName getAttributeName(int index) override;
+    VxName getAttributePrefix(int index) override;
+    UnicodeString getAttributeValue(VxName ns, VxName name) override;
+    UnicodeString getAttributeValue(int index) override;
+    EventType getEventType() override { return m_event; }
+    EventType next() override;
+    EventType nextToken() override;
+    UnicodeString getBaseUri() override { return m_baseUri; }
+    void rewind() override;
+    void setAutoClose(bool value) override { m_autoClose = value; }
+    bool isXML() override { return !isHTMLSyntax(); }
+    bool isHTMLSyntax() override;
+    bool isXHTMLSyntax() override;
+    void setParserType(VxName parserType, VxName defaultType) override;
+    void setHtmlDefaultCharset(const UnicodeString& charset) override { m_htmlCharset = charset; }
+    UnicodeString getLanguage() override { return m_language; }
+
+    /// Lets next() report processing instructions as well (canonical-form writers need them).
+    void setReportProcessingInstructions(bool value) { m_reportPIs = value; }
+    /// Fast access to the current token's text without building a UnicodeString.
+    const char16_t* textData() const { return m_text.data() + m_textMark; }
+    size_t textLength() const { return m_text.size() - m_textMark; }
+
+private:
+    // Markup classes found by lookahead.
+    enum Markup : int {
+        MK_NONE = 0,
+        MK_EMPTY_END = 2,
+        MK_START = 3,
+        MK_END = 4,
+        MK_TEXT = 5,
+        MK_REF = 6,
+        MK_PI = 7,
+        MK_DECL = 8,
+        MK_EOF = 9,
+    };
+
+    struct Attribute {
+        VxName prefix;
+        VxName local;
+        VxName ns;
+        std::u16string value;
+    };
+    struct Element {
+        VxName prefix;
+        VxName local;
+        VxName ns;
+        uint32_t qnameStart; // offset of the qualified name in m_qnames
+        uint32_t qnameLength;
+        uint32_t bindingStart; // first binding declared on this element
+    };
+    struct Binding {
+        VxName prefix;
+        VxName uri;
+        int32_t previous; // earlier binding of the same prefix, or -1
+    };
+    /// An input frame: the document (index 0) or an entity's replacement text.
+    struct Frame {
+        std::u16string text;
+        const char16_t* cur = nullptr;
+        const char16_t* end = nullptr;
+        VxName entity;
+        bool parameter = false;
+        int depth = 0; // element depth when the frame was entered
+    };
+    struct EntityDef {
+        std::u16string text;
+        std::u16string systemId;
+        bool external = false;
+        bool unparsed = false;
+    };
+    using EntityTable = std::unordered_map<VxNameEnum, EntityDef>;
+
+    // ---- state reset, errors (XmlParserImpl.cpp) ----
+    void resetState(bool keepInput);
+    void report(unsigned short code, const UnicodeString& a1 = UnicodeString(),
+                const UnicodeString& a2 = UnicodeString());
+    void checkEvent(bool ok, int location);
+    void finishDocument();
+    size_t attributeLimit() const { return m_event == START_TAG ? m_attrCount : 0; }
+
+    // ---- input (XmlScanner.cpp) ----
+    void openInput(std::istream* stream, bool owned, const UnicodeString& encoding);
+    void applyEncoding(const UnicodeString& name, bool fromDeclaration);
+    void detectEncoding();
+    bool refill(size_t need);
+    /// Next code unit of the current frame, refilling or popping frames; -1 at the end.
+    int32_t peekSlow();
+    inline int32_t peek() { return m_cur < m_end ? *m_cur : peekSlow(); }
+    inline int32_t get() {
+        int32_t c = peek();
+        if (c >= 0) ++m_cur;
+        return c;
+    }
+    /// Makes `n` units available in the current frame when the input has them.
+    size_t ensure(size_t n);
+    bool lookingAt(const char16_t* s, size_t n);
+    bool skipWhitespace();
+    void pushFrame(VxName entity, bool parameter, const std::u16string& text);
+    void popFrame();
+    void updateLines();
+    /// Reads a name into m_nameBuf; `colons` allows ':' inside it.
+    bool readName(bool colons) {
+        m_nameBuf.clear();
+        return appendName(colons, m_nameBuf);
+    }
+    /// Appends a name to `out`; false when none starts here.
+    bool appendName(bool colons, std::u16string& out);
+    /// Reads a qualified name; false when none.
+    bool readQName(VxName& prefix, VxName& local);
+    VxName intern(const char16_t* s, size_t n);
+
+    // ---- tokens (XmlTokens.cpp) ----
+    Markup lookahead();
+    /// Reads one token; `expand` (event mode) expands references in place.
+    EventType readToken(bool expand = false);
+    void readText();
+    void readStartTag();
+    void checkDuplicatesSorted();
+    void readEndTag();
+    void finishEndTag(bool savedNoPop, VxName prefix, VxName local);
+    /// Returns false for the XML declaration, which gives no event.
+    bool readProcessingInstruction(bool first);
+    void readXmlDeclaration();
+    void applyDeclaredEncoding(const std::u16string& value);
+    void readDeclConstruct();
+    void readComment();
+    void readCData();
+    bool readAttributeValue(std::u16string& out);
+    void popElement();
+
+    // ---- references, DOCTYPE, declarations (XmlEntities.cpp) ----
+    void readReferenceToken(bool expand);
+    void readAttributeReference(std::u16string& out);
+    bool readCharRef(uint32_t& cp, std::u16string& digits);
+    const EntityDef* findEntity(VxName name, bool parameter);
+    bool entityActive(VxName name, bool parameter) const;
+    bool chargeExpansion(size_t n, VxName name, bool parameter);
+    void readDoctype();
+    void readInternalSubset();
+    void readEntityDecl();
+    bool readEntityValue(std::u16string& out);
+
+    // ---- element, attribute-list and notation declarations (XmlDtdDecls.cpp) ----
+    bool readElementDecl();
+    bool readAttlistDecl();
+    bool readNotationDecl();
+    bool declError(const char16_t* keyword);
+    bool requireSpace(const std::u16string& after);
+    bool readNmtoken();
+    bool finishDecl(const char16_t* keyword);
+    void skipToDeclEnd();
+    bool readQuoted(std::u16string& out, bool pubid);
+    bool readExternalId(std::u16string& pub, std::u16string& sys, bool requireSystem);
+
+    // ---- settings that survive setInput ----
+    bool m_features[6] = {false, false, false, false, false, false};
+    ErrorCallback m_callback = nullptr;
+    void* m_callbackUser = nullptr;
+    bool m_autoClose = true;
+    VxName m_parserType;
+    VxName m_defaultType;
+    UnicodeString m_htmlCharset;
+    UnicodeString m_language;
+    UnicodeString m_mediaType;
+    UnicodeString m_extension;
+    bool m_reportPIs = false;
+    // Names the namespace rules need, interned once.
+    VxName m_xmlName, m_xmlnsName, m_xmlNs, m_xmlnsNs;
+
+    // ---- parse state ----
+    EventType m_event = START_DOCUMENT;
+    Markup m_pending = MK_NONE;
+    bool m_emptyElement = false;
+    bool m_xmlDeclSeen = false;
+    bool m_rootSeen = false;
+    bool m_docEnded = false;
+    bool m_firstToken = false;  // the next token is the first of the document
+    bool m_endTagNoPop = false; // the current END_TAG had no open element to close
+    VxName m_rootNamespace;
+    VxName m_rootLocal;
+    std::u16string m_text;
+    size_t m_textMark = 0;
+    UnicodeString m_cachedText;
+    VxName m_refName;
+    bool m_refIsChar = false;
+    VxName m_name; // current element's or entity's name
+    VxName m_prefix;
+    VxName m_ns;
+    std::vector<Attribute> m_attrs;
+    size_t m_attrCount = 0;
+    std::vector<Element> m_elements;
+    std::u16string m_qnames;
+    std::vector<Binding> m_bindings;
+    std::unordered_map<VxNameEnum, int32_t> m_prefixIndex;
+    int32_t m_defaultBinding = -1; // binding of the default namespace in scope, or -1
+    // The shared namespace context (created on first use) answers the binding accessors; the
+    // index above resolves prefixes in constant time however deep the nesting.
+    VxPtr<NamespaceManager> m_namespaces;
+    EntityTable m_genInt, m_parInt, m_genExt, m_parExt;
+    uint64_t m_expanded = 0;
+    bool m_expansionExceeded = false;
+
+    // DOCTYPE
+    bool m_doctypeSeen = false;
+    VxName m_doctypeRoot;
+    UnicodeString m_doctypeId;
+    bool m_standalone = false;
+
+    // ---- input ----
+    std::istream* m_rawInput = nullptr;
+    std::unique_ptr<std::istream> m_ownedInput;
+    XmlDecode::ByteInput m_bytes;
+    std::u16string m_encodingName;
+    bool m_bomSeen = false;
+    bool m_declPhase = false;
+    bool m_inputOpen = false;
+    UnicodeString m_inputUri;
+    UnicodeString m_baseUri;
+    XmlDecode::RawBuffer<char16_t> m_docBuf;
+    std::deque<Frame> m_frames;         // entity frames above the document
+    const char16_t* m_docCur = nullptr; // document position while a frame is read
+    const char16_t* m_docEnd = nullptr;
+    const char16_t* m_cur = nullptr;
+    const char16_t* m_end = nullptr;
+    bool m_noEntityPop = false;
+    bool m_docEof = false;
+    // Lines are counted lazily: m_lineScan is how far the document buffer was counted.
+    int m_line = -1;
+    int m_column = -1;
+    const char16_t* m_lineScan = nullptr;
+
+    std::u16string m_nameBuf;
+    std::u16string m_qnameBuf;
+    struct CacheEntry {
+        std::u16string text;
+        VxNameEnum value = -1;
+    };
+    std::vector<CacheEntry> m_nameCache;
+
+    friend class XmlParserTestAccess;
+};
+
+} // namespace VornCommon
+
+#endif

@@ -1,0 +1,345 @@
+// XmlParserImpl input: opening, encoding selection and detection, the decoded character buffer,
+// entity input frames, line counting, names and their interning.
+#include <cstring>
+
+#include <vorncommon/format/VxUtil.h>
+
+#include "XmlChars.h"
+#include "XmlParserImpl.h"
+#include "common/VxSystemError.h"
+
+namespace VornCommon {
+
+using namespace XmlDecode;
+
+namespace {
+
+std::string toUtf8(const UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+std::u16string toU16(const std::string& s) {
+    UnicodeString u = UnicodeString::fromUTF8(s);
+    return std::u16string(u.getBuffer(), static_cast<size_t>(u.length()));
+}
+
+} // namespace
+
+void XmlParserImpl::openInput(std::istream* stream, bool owned, const UnicodeString& encoding) {
+    (void)owned;
+    m_rawInput = stream;
+    m_bytes.reset(stream);
+    if (m_bytes.fillBytes(1) == 0) {
+        bool failed = m_bytes.streamFailed() || stream->bad();
+        closeStream();
+        if (failed) raiseIOError(IOERR_INPUT_STREAM, LOC_PARSER_SET_INPUT);
+        raiseIOError(IOERR_UNEXPECTED_END, LOC_PARSER_SET_INPUT);
+    }
+    m_inputOpen = true;
+    m_cur = m_end = m_lineScan = m_docBuf.data();
+    if (!encoding.isEmpty()) applyEncoding(encoding, false);
+}
+
+void XmlParserImpl::applyEncoding(const UnicodeString& name, bool fromDeclaration) {
+    (void)fromDeclaration;
+    std::string n = toUtf8(name);
+    // Built-in encodings keep their own spelling ("UTF-16" stays so); others take the library's
+    // canonical name.
+    const UnicodeString canonical = VxUtil::getCanonicalEncoding(name);
+    int builtin = kindForName(n, KIND_NONE);
+    if (builtin < 0) builtin = kindForName(toUtf8(canonical), KIND_NONE);
+    if (builtin >= 0) {
+        m_encodingName = toU16(canonicalName(n));
+    } else {
+        m_encodingName.assign(canonical.getBuffer(), static_cast<size_t>(canonical.length()));
+    }
+    if (m_bytes.hasConverter()) return;
+    int kind = kindForName(n, m_bytes.kind());
+    if (kind < 0) kind = kindForName(toUtf8(canonical), m_bytes.kind());
+    if (kind >= 0) {
+        m_bytes.setKind(kind);
+        return;
+    }
+    if (m_features[FEATURE_STRICT_ENCODING]) report(XERR_ENCODING, name);
+    if (m_bytes.openConverter(n)) return;
+    if (m_features[FEATURE_IGNORE_BAD_ENCODING]) return;
+    report(XERR_ENCODING, name);
+}
+
+void XmlParserImpl::detectEncoding() {
+    m_line = 1;
+    m_column = 0;
+    m_lineScan = m_cur;
+    size_t n = m_bytes.fillBytes(4);
+    const uint8_t* b = m_bytes.bytes();
+    int kind = m_bytes.kind();
+    auto setDetected = [&](int k, const char16_t* name, size_t consume, bool bom) {
+        m_bytes.consume(consume);
+        if (!m_bytes.hasConverter()) m_bytes.setKind(k);
+        m_encodingName = name;
+        m_bomSeen = bom;
+    };
+    bool open = kind == KIND_NONE || kind == KIND_UTF16 || kind == KIND_UTF32;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        setDetected(KIND_UTF8, u"UTF-8", 3, true);
+    } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        setDetected(KIND_UTF16BE, u"UTF-16", 2, true);
+    } else if (n >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
+        setDetected(KIND_UTF32LE, u"UTF-32", 4, true);
+    } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        setDetected(KIND_UTF16LE, u"UTF-16", 2, true);
+    } else if (n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
+        setDetected(KIND_UTF32BE, u"UTF-32", 4, true);
+    } else if (n >= 2 && b[0] == 0 && b[1] == 0) {
+        setDetected(KIND_UTF32BE, u"UTF-32BE", 0, false);
+    } else if (n >= 2 && b[0] == 0 && b[1] != 0) {
+        setDetected(KIND_UTF16BE, u"UTF-16BE", 0, false);
+    } else if (n >= 2 && b[0] == 0x3C && open) {
+        if (b[1] != 0)
+            setDetected(KIND_UTF8, u"UTF-8", 0, false);
+        else if (n >= 3 && b[2] != 0)
+            setDetected(KIND_UTF16LE, u"UTF-16LE", 0, false);
+        else if (n >= 4 && b[2] == 0 && b[3] != 0)
+            setDetected(KIND_UTF16LE, u"UTF-16LE", 0, false);
+        else if (n >= 4)
+            setDetected(KIND_UTF32LE, u"UTF-32LE", 0, false);
+    } else if (n >= 1 && (b[0] == 0xEF || b[0] == 0xFE || b[0] == 0xFF)) {
+        report(XERR_INVALID_CHAR);
+    }
+    // Nothing decided: XML's default is UTF-8; an open byte order defaults to big-endian.
+    if (!m_bytes.hasConverter()) {
+        if (m_bytes.kind() == KIND_NONE) {
+            m_bytes.setKind(KIND_UTF8);
+            if (m_encodingName.empty()) m_encodingName = u"UTF-8";
+        } else if (m_bytes.kind() == KIND_UTF16) {
+            m_bytes.setKind(KIND_UTF16BE);
+        } else if (m_bytes.kind() == KIND_UTF32) {
+            m_bytes.setKind(KIND_UTF32BE);
+        }
+    }
+    // Until the XML declaration is read, decode one character at a time so that an encoding
+    // it names applies from the byte after it.
+    m_declPhase = true;
+    m_firstToken = true;
+}
+
+bool XmlParserImpl::refill(size_t need) {
+    if (!m_frames.empty() || !m_inputOpen) return false;
+    updateLines();
+    char16_t* base = m_docBuf.data();
+    size_t keep = static_cast<size_t>(m_end - m_cur);
+    size_t scanOffset = static_cast<size_t>(m_lineScan - m_cur);
+    if (m_cur != base && keep > 0) std::memmove(base, m_cur, keep * sizeof(char16_t));
+    if (keep + need + 64 > m_docBuf.size()) {
+        m_docBuf.resize(keep + need + 32 * 1024);
+        base = m_docBuf.data();
+    }
+    size_t got = m_bytes.decode(base + keep, m_docBuf.size() - keep,
+                                m_declPhase ? 1 : static_cast<size_t>(-1));
+    m_cur = base;
+    m_end = base + keep + got;
+    m_lineScan = base + scanOffset;
+    if (got == 0) m_docEof = true;
+    return got > 0;
+}
+
+int32_t XmlParserImpl::peekSlow() {
+    for (;;) {
+        if (m_cur < m_end) return *m_cur;
+        if (!m_frames.empty()) {
+            if (m_noEntityPop) return -1;
+            popFrame();
+            continue;
+        }
+        if (m_docEof || !refill(1)) return -1;
+    }
+}
+
+size_t XmlParserImpl::ensure(size_t n) {
+    size_t avail = static_cast<size_t>(m_end - m_cur);
+    while (avail < n && m_frames.empty() && !m_docEof) {
+        if (!refill(n - avail)) break;
+        avail = static_cast<size_t>(m_end - m_cur);
+    }
+    return avail;
+}
+
+bool XmlParserImpl::lookingAt(const char16_t* s, size_t n) {
+    if (ensure(n) < n) return false;
+    return std::memcmp(m_cur, s, n * sizeof(char16_t)) == 0;
+}
+
+bool XmlParserImpl::skipWhitespace() {
+    bool any = false;
+    for (;;) {
+        int32_t c = peek();
+        if (c == 0x20 || c == 0x0A || c == 0x09 || c == 0x0D) {
+            ++m_cur;
+            any = true;
+        } else {
+            return any;
+        }
+    }
+}
+
+void XmlParserImpl::pushFrame(VxName entity, bool parameter, const std::u16string& text) {
+    if (m_frames.empty()) {
+        updateLines();
+        m_docCur = m_cur;
+        m_docEnd = m_end;
+    } else {
+        m_frames.back().cur = m_cur;
+    }
+    m_frames.emplace_back();
+    Frame& f = m_frames.back();
+    f.text = text;
+    f.cur = f.text.data();
+    f.end = f.cur + f.text.size();
+    f.entity = entity;
+    f.parameter = parameter;
+    f.depth = static_cast<int>(m_elements.size());
+    m_cur = f.cur;
+    m_end = f.end;
+}
+
+void XmlParserImpl::popFrame() {
+    int depth = m_frames.back().depth;
+    bool parameter = m_frames.back().parameter;
+    m_frames.pop_back();
+    if (m_frames.empty()) {
+        m_cur = m_docCur;
+        m_end = m_docEnd;
+    } else {
+        m_cur = m_frames.back().cur;
+        m_end = m_frames.back().end;
+    }
+    // An entity's content must close every element it opens.
+    if (!parameter && depth != static_cast<int>(m_elements.size())) report(XERR_MISSING_END_TAG);
+}
+
+void XmlParserImpl::updateLines() {
+    if (m_line < 0 || m_lineScan == nullptr) return;
+    const char16_t* target = m_frames.empty() ? m_cur : m_docCur;
+    const char16_t* p = m_lineScan;
+    if (target == nullptr || p >= target) return;
+    // Count line feeds over the whole span (a loop the compiler vectorises), then columns
+    // only after the last one.
+    const size_t n = static_cast<size_t>(target - p);
+    int lines = 0;
+    for (size_t i = 0; i < n; ++i) lines += p[i] == 0x0A;
+    const char16_t* colStart = p;
+    int col = m_column;
+    if (lines > 0) {
+        colStart = target;
+        while (colStart[-1] != 0x0A) --colStart;
+        col = 0;
+    }
+    for (const char16_t* q = colStart; q < target; ++q) col += (*q & 0xFC00) != 0xDC00;
+    m_line += lines;
+    m_column = col;
+    m_lineScan = target;
+}
+
+bool XmlParserImpl::appendName(bool colons, std::u16string& out) {
+    const size_t start = out.size();
+    bool started = false;
+    for (;;) {
+        if (m_cur >= m_end) {
+            // Names never continue across the end of an entity's text.
+            if (!m_frames.empty() || ensure(1) == 0) break;
+        }
+        const char16_t* p = m_cur;
+        const char16_t* e = m_end;
+        if (!started) {
+            started = true;
+            char16_t c = *p;
+            if (c < 0x80) {
+                if (!(XmlChars::kAscii[c] & XmlChars::NAME_START) || (c == ':' && !colons)) break;
+                ++p;
+            } else {
+                uint32_t cp = c;
+                size_t len = 1;
+                if ((c & 0xFC00) == 0xD800) {
+                    if (ensure(2) < 2) break;
+                    p = m_cur;
+                    e = m_end;
+                    cp = 0x10000 + ((c - 0xD800u) << 10) + (p[1] - 0xDC00u);
+                    len = 2;
+                }
+                if (!XmlChars::isNameStart(cp)) break;
+                p += len;
+            }
+        }
+        while (p < e) {
+            char16_t c = *p;
+            if (c < 0x80) {
+                if (!(XmlChars::kAscii[c] & XmlChars::NAME_CHAR) || (c == ':' && !colons)) break;
+                ++p;
+                continue;
+            }
+            uint32_t cp = c;
+            if ((c & 0xFC00) == 0xD800) {
+                if (p + 1 >= e) break; // pair split by the buffer end: take the slow path
+                cp = 0x10000 + ((c - 0xD800u) << 10) + (p[1] - 0xDC00u);
+                if (!XmlChars::isNameChar(cp)) break;
+                p += 2;
+                continue;
+            }
+            if (!XmlChars::isNameChar(cp)) break;
+            ++p;
+        }
+        out.append(m_cur, p);
+        m_cur = p;
+        if (p < e) {
+            // Stopped on a character: a split surrogate pair needs more input.
+            if ((*p & 0xFC00) == 0xD800 && p + 1 == e && m_frames.empty()) {
+                if (ensure(2) < 2) break;
+                uint32_t cp = 0x10000 + ((m_cur[0] - 0xD800u) << 10) + (m_cur[1] - 0xDC00u);
+                if (!XmlChars::isNameChar(cp)) break;
+                out.append(m_cur, m_cur + 2);
+                m_cur += 2;
+                continue;
+            }
+            break;
+        }
+        if (out.size() == start) break;
+    }
+    return out.size() > start;
+}
+
+bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
+    m_qnameBuf.clear();
+    if (!appendName(false, m_qnameBuf)) return false;
+    if (peek() == ':') {
+        const size_t colon = m_qnameBuf.size();
+        ++m_cur;
+        m_qnameBuf += u':';
+        if (!appendName(false, m_qnameBuf)) return false;
+        prefix = intern(m_qnameBuf.data(), colon);
+        local = intern(m_qnameBuf.data() + colon + 1, m_qnameBuf.size() - colon - 1);
+        // A second colon makes no qualified name.
+        return peek() != ':';
+    }
+    prefix = VxName();
+    local = intern(m_qnameBuf.data(), m_qnameBuf.size());
+    return true;
+}
+
+VxName XmlParserImpl::intern(const char16_t* s, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ s[i]) * 16777619u;
+    h ^= h >> 15;
+    if (m_nameCache.empty()) m_nameCache.resize(2048); // on first use: probes stay cheap
+    CacheEntry& e = m_nameCache[h & (m_nameCache.size() - 1)];
+    if (e.value >= 0 && e.text.size() == n &&
+        std::memcmp(e.text.data(), s, n * sizeof(char16_t)) == 0)
+        return VxName(e.value);
+    VxNameEnum v = VxNameTable::getSharedNameEnum(UnicodeString(s, static_cast<int32_t>(n)));
+    e.text.assign(s, n);
+    e.value = v;
+    return VxName(v);
+}
+
+} // namespace VornCommon

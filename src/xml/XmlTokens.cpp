@@ -1,0 +1,844 @@
+// XmlParserImpl tokens: event and token mode, character data, tags, processing instructions,
+// the XML declaration, comments and CDATA sections.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "XmlChars.h"
+#include "XmlParserImpl.h"
+
+namespace VornCommon {
+
+using namespace XmlDecode;
+using XmlChars::kAscii;
+
+namespace {
+
+UnicodeString uniText(const std::u16string& s) {
+    return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
+}
+
+UnicodeString charText(int32_t c) {
+    if (c < 0) return UnicodeString(u"end of input");
+    return UnicodeString(static_cast<UChar32>(c));
+}
+
+/// "U+0041 (A)" for the first character of stray top-level text.
+UnicodeString describeChar(uint32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X (", c);
+    UnicodeString s(buf, -1, US_INV);
+    s.append(static_cast<UChar32>(c));
+    s += u")";
+    return s;
+}
+
+} // namespace
+
+XmlParserImpl::EventType XmlParserImpl::nextToken() {
+    m_text.clear();
+    m_textMark = 0;
+    m_cachedText.setToBogus();
+    m_refName = VxName();
+    return readToken();
+}
+
+XmlParserImpl::EventType XmlParserImpl::next() {
+    m_text.clear();
+    m_textMark = 0;
+    m_cachedText.setToBogus();
+    m_refName = VxName();
+    for (;;) {
+        if (!m_text.empty()) {
+            // A run of text ends before tags and the end of input.
+            Markup mk = lookahead();
+            if (mk == MK_START || mk == MK_END || mk == MK_EOF || (mk == MK_PI && m_reportPIs))
+                break;
+        }
+        m_textMark = m_text.size();
+        EventType t = readToken(true);
+        switch (t) {
+        case TEXT:
+        case CDSECT:
+        case ENTITY_REF:
+            continue;
+        case IGNORABLE_WHITESPACE:
+        case COMMENT:
+        case DOCDECL:
+            m_text.resize(m_textMark);
+            continue;
+        case PROCESSING_INSTRUCTION:
+            if (m_reportPIs && m_textMark == 0) return t;
+            m_text.resize(m_textMark);
+            continue;
+        default:
+            m_textMark = 0;
+            return t;
+        }
+    }
+    m_textMark = 0;
+    m_cachedText.setToBogus();
+    m_event = TEXT;
+    return TEXT;
+}
+
+XmlParserImpl::Markup XmlParserImpl::lookahead() {
+    int32_t c = peek();
+    if (c < 0) return MK_EOF;
+    if (c == '&') return MK_REF;
+    if (c == '<') {
+        if (ensure(2) < 2) return MK_START;
+        char16_t c2 = m_cur[1];
+        if (c2 == '!') return MK_DECL;
+        if (c2 == '/') return MK_END;
+        if (c2 == '?') return MK_PI;
+        return MK_START;
+    }
+    return MK_TEXT;
+}
+
+XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
+    switch (m_event) {
+    case START_DOCUMENT:
+        if (!m_inputOpen) {
+            m_event = END_DOCUMENT;
+            return m_event;
+        }
+        detectEncoding();
+        break;
+    case END_DOCUMENT:
+        return END_DOCUMENT;
+    case START_TAG:
+        if (m_emptyElement) {
+            m_emptyElement = false;
+            m_attrCount = 0;
+            m_event = END_TAG;
+            return END_TAG;
+        }
+        break;
+    case END_TAG:
+        popElement();
+        break;
+    default:
+        break;
+    }
+    m_attrCount = 0;
+    for (;;) {
+        Markup mk = lookahead();
+        bool first = m_firstToken;
+        m_firstToken = false;
+        switch (mk) {
+        case MK_EOF:
+            m_declPhase = false;
+            finishDocument();
+            return m_event;
+        case MK_START:
+            m_declPhase = false;
+            readStartTag();
+            return m_event;
+        case MK_END:
+            m_declPhase = false;
+            readEndTag();
+            return m_event;
+        case MK_REF:
+            m_declPhase = false;
+            readReferenceToken(expand);
+            return m_event;
+        case MK_PI:
+            if (readProcessingInstruction(first)) {
+                m_declPhase = false;
+                return m_event;
+            }
+            m_declPhase = false;
+            continue; // the XML declaration gives no event
+        case MK_DECL:
+            m_declPhase = false;
+            readDeclConstruct();
+            return m_event;
+        default:
+            m_declPhase = false;
+            readText();
+            return m_event;
+        }
+    }
+}
+
+void XmlParserImpl::readText() {
+    m_event = TEXT;
+    const size_t start = m_text.size();
+    for (;;) {
+        const char16_t* e = m_end;
+        const char16_t* p = XmlChars::scanText(m_cur, e);
+        m_text.append(m_cur, p);
+        m_cur = p;
+        if (p == e) {
+            if (peek() < 0) break;
+            continue;
+        }
+        char16_t c = *p;
+        if (c == '<' || c == '&') break;
+        if (c == ']') {
+            if (lookingAt(u"]]>", 3)) {
+                report(XERR_CDATA_END_IN_TEXT);
+                m_text.append(u"]]>");
+                m_cur += 3;
+            } else {
+                m_text += c;
+                ++m_cur;
+            }
+            continue;
+        }
+        report(XERR_INVALID_CHAR);
+        ++m_cur;
+    }
+    if (m_elements.empty()) {
+        for (size_t i = start; i < m_text.size(); ++i) {
+            char16_t c = m_text[i];
+            if (!XmlChars::isSpace(c)) {
+                uint32_t cp = c;
+                if ((c & 0xFC00) == 0xD800 && i + 1 < m_text.size())
+                    cp = 0x10000 + ((c - 0xD800u) << 10) + (m_text[i + 1] - 0xDC00u);
+                report(XERR_TOP_LEVEL_TEXT, describeChar(cp));
+                return;
+            }
+        }
+        m_event = IGNORABLE_WHITESPACE;
+    }
+}
+
+bool XmlParserImpl::readAttributeValue(std::u16string& out) {
+    out.clear();
+    int32_t q = peek();
+    if (q != '"' && q != '\'') {
+        report(XERR_MISSING_QUOTE);
+        // Recover with an unquoted value.
+        while (true) {
+            int32_t c = peek();
+            if (c < 0 || XmlChars::isSpace(c) || c == '>' || c == '/') break;
+            out += static_cast<char16_t>(c);
+            ++m_cur;
+        }
+        return false;
+    }
+    ++m_cur;
+    const bool savedNoPop = m_noEntityPop;
+    m_noEntityPop = true;
+    // Entity texts expanded into the value are frames above this one; their quotes are data.
+    const size_t baseFrames = m_frames.size();
+    bool ok = true;
+    for (;;) {
+        const char16_t* e = m_end;
+        const char16_t* p = XmlChars::scanAttribute(m_cur, e);
+        out.append(m_cur, p);
+        m_cur = p;
+        if (p == e) {
+            if (m_frames.size() > baseFrames) {
+                popFrame();
+                continue;
+            }
+            if (peek() < 0) {
+                report(XERR_LITERAL_EOF, charText(q));
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        char16_t c = *p;
+        ++m_cur;
+        if (c == q && m_frames.size() == baseFrames) break;
+        switch (c) {
+        case '"':
+        case '\'':
+            out += c;
+            break;
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+            out += u' ';
+            break;
+        case '<':
+            report(XERR_LT_IN_ATTRIBUTE);
+            out += c;
+            break;
+        case '&':
+            readAttributeReference(out);
+            break;
+        default:
+            report(XERR_INVALID_CHAR);
+            break;
+        }
+    }
+    while (m_frames.size() > baseFrames) popFrame();
+    m_noEntityPop = savedNoPop;
+    return ok;
+}
+
+void XmlParserImpl::readStartTag() {
+    ++m_cur; // '<'
+    if (m_rootSeen && m_elements.empty()) report(XERR_SECOND_ROOT);
+    const bool savedNoPop = m_noEntityPop;
+    m_noEntityPop = !m_frames.empty();
+    VxName prefix, local;
+    if (!readQName(prefix, local)) {
+        report(XERR_START_TAG_NAME);
+        // Recover: the '<' and what follows are text.
+        m_noEntityPop = savedNoPop;
+        m_event = TEXT;
+        m_text += u'<';
+        m_text += m_qnameBuf;
+        return;
+    }
+    Element el;
+    el.prefix = prefix;
+    el.local = local;
+    el.qnameStart = static_cast<uint32_t>(m_qnames.size());
+    el.qnameLength = static_cast<uint32_t>(m_qnameBuf.size());
+    el.bindingStart = static_cast<uint32_t>(m_bindings.size());
+    m_qnames += m_qnameBuf;
+    size_t count = 0;
+    bool empty = false;
+    for (;;) {
+        bool ws = skipWhitespace();
+        int32_t c = peek();
+        if (c == '>') {
+            ++m_cur;
+            break;
+        }
+        if (c == '/') {
+            ++m_cur;
+            if (peek() == '>')
+                ++m_cur;
+            else
+                report(XERR_UNEXPECTED_CHAR, charText(peek()));
+            empty = true;
+            break;
+        }
+        if (c < 0) {
+            report(XERR_UNEXPECTED_CHAR, charText(c));
+            break;
+        }
+        if (!ws) report(XERR_MISSING_ATTR_SPACE);
+        VxName ap, al;
+        if (!readQName(ap, al)) {
+            UnicodeString bad = uniText(m_qnameBuf);
+            if (m_qnameBuf.empty()) {
+                // Nothing consumed: step over the offending character.
+                bad = charText(peek());
+                ++m_cur;
+            }
+            report(XERR_ATTRIBUTE_NAME, bad);
+            continue;
+        }
+        skipWhitespace();
+        if (peek() == '=') {
+            ++m_cur;
+        } else {
+            report(XERR_MISSING_EQUALS);
+        }
+        skipWhitespace();
+        if (count == m_attrs.size()) m_attrs.emplace_back();
+        Attribute& a = m_attrs[count++];
+        a.prefix = ap;
+        a.local = al;
+        a.ns = VxName();
+        readAttributeValue(a.value);
+        if (ap == m_xmlnsName || (ap.isEmpty() && al == m_xmlnsName)) {
+            VxName bound = ap.isEmpty() ? VxName() : al;
+            Binding b;
+            b.prefix = bound;
+            b.uri = a.value.empty() ? VxName() : intern(a.value.data(), a.value.size());
+            if (bound.isEmpty()) {
+                b.previous = m_defaultBinding;
+                m_defaultBinding = static_cast<int32_t>(m_bindings.size());
+            } else {
+                auto it = m_prefixIndex.find(bound.getValue());
+                b.previous = it == m_prefixIndex.end() ? -1 : it->second;
+                m_prefixIndex[bound.getValue()] = static_cast<int32_t>(m_bindings.size());
+            }
+            m_bindings.push_back(b);
+            a.ns = m_xmlnsNs;
+        }
+    }
+    m_noEntityPop = savedNoPop;
+    m_attrCount = count;
+
+    // Resolve prefixes in the element's own context.
+    auto resolve = [&](VxName p, bool element) -> VxName {
+        if (p.isEmpty()) return element ? getNamespace(p) : VxName();
+        VxName ns = getNamespace(p);
+        if (ns.isEmpty()) {
+            if (m_features[FEATURE_IGNORE_UNDECLARED_PREFIX]) return p;
+            report(XERR_UNDECLARED_PREFIX, p.toString());
+        }
+        return ns;
+    };
+    el.ns = resolve(prefix, true);
+    for (size_t i = 0; i < count; ++i) {
+        Attribute& a = m_attrs[i];
+        if (a.ns == m_xmlnsNs) continue;
+        a.ns = resolve(a.prefix, false);
+    }
+    // Duplicates: pairwise for the usual few attributes.
+    for (size_t i = 1; i < count; ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (m_attrs[i].local == m_attrs[j].local && m_attrs[i].ns == m_attrs[j].ns &&
+                (m_attrs[i].ns != m_xmlnsNs || m_attrs[i].prefix == m_attrs[j].prefix)) {
+                UnicodeString q;
+                if (!m_attrs[i].prefix.isEmpty()) {
+                    q = m_attrs[i].prefix.toString();
+                    q += u':';
+                }
+                q += m_attrs[i].local.toString();
+                report(XERR_DUPLICATE_ATTRIBUTE, q);
+                break;
+            }
+        }
+        if (i > 64) break; // beyond this a sorted check below takes over
+    }
+    if (count > 65) checkDuplicatesSorted();
+
+    if (!m_namespaces) m_namespaces = new NamespaceManager();
+    m_namespaces->pushScope(el.prefix, el.local, el.ns);
+    for (size_t i = el.bindingStart; i < m_bindings.size(); ++i)
+        m_namespaces->declareNamespace(m_bindings[i].prefix, m_bindings[i].uri);
+    m_elements.push_back(el);
+    if (!m_rootSeen) {
+        m_rootSeen = true;
+        m_rootNamespace = el.ns;
+        m_rootLocal = el.local;
+    }
+    m_name = el.local;
+    m_prefix = el.prefix;
+    m_ns = el.ns;
+    m_emptyElement = empty;
+    m_event = START_TAG;
+}
+
+void XmlParserImpl::checkDuplicatesSorted() {
+    std::vector<std::pair<uint64_t, size_t>> keys;
+    keys.reserve(m_attrCount);
+    for (size_t i = 0; i < m_attrCount; ++i) {
+        const Attribute& a = m_attrs[i];
+        VxName third = a.ns == m_xmlnsNs ? a.prefix : VxName();
+        uint64_t k = (static_cast<uint64_t>(static_cast<uint32_t>(a.local.getValue())) << 32) ^
+                     (static_cast<uint64_t>(static_cast<uint32_t>(a.ns.getValue())) * 2654435761u) ^
+                     static_cast<uint32_t>(third.getValue());
+        keys.emplace_back(k, i);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].first != keys[i - 1].first) continue;
+        const Attribute& a = m_attrs[keys[i].second];
+        const Attribute& b = m_attrs[keys[i - 1].second];
+        if (a.local == b.local && a.ns == b.ns && (a.ns != m_xmlnsNs || a.prefix == b.prefix)) {
+            // Only the sorted check sees pairs beyond the pairwise window.
+            if (keys[i].second <= 65 && keys[i - 1].second <= 65) continue;
+            UnicodeString q;
+            if (!a.prefix.isEmpty()) {
+                q = a.prefix.toString();
+                q += u':';
+            }
+            q += a.local.toString();
+            report(XERR_DUPLICATE_ATTRIBUTE, q);
+            return;
+        }
+    }
+}
+
+void XmlParserImpl::popElement() {
+    if (m_endTagNoPop) {
+        m_endTagNoPop = false;
+        return;
+    }
+    if (m_elements.empty()) return;
+    const Element& el = m_elements.back();
+    for (size_t i = m_bindings.size(); i > el.bindingStart; --i) {
+        const Binding& b = m_bindings[i - 1];
+        if (b.prefix.isEmpty())
+            m_defaultBinding = b.previous;
+        else if (b.previous < 0)
+            m_prefixIndex.erase(b.prefix.getValue());
+        else
+            m_prefixIndex[b.prefix.getValue()] = b.previous;
+    }
+    m_bindings.resize(el.bindingStart);
+    m_qnames.resize(el.qnameStart);
+    m_elements.pop_back();
+    if (m_namespaces) m_namespaces->popScope();
+}
+
+void XmlParserImpl::readEndTag() {
+    m_cur += 2; // "</"
+    m_event = END_TAG;
+    const bool savedNoPop = m_noEntityPop;
+    m_noEntityPop = !m_frames.empty();
+    // The usual case: the current element's name, compared as written without interning.
+    if (!m_elements.empty()) {
+        const Element& el = m_elements.back();
+        const size_t n = el.qnameLength;
+        if (ensure(n + 1) >= n + 1 &&
+            std::memcmp(m_cur, m_qnames.data() + el.qnameStart, n * sizeof(char16_t)) == 0) {
+            char16_t after = m_cur[n];
+            if (after == '>' || XmlChars::isSpace(after)) {
+                m_cur += n;
+                m_qnameBuf.assign(m_qnames.data() + el.qnameStart, n);
+                finishEndTag(savedNoPop, el.prefix, el.local);
+                return;
+            }
+        }
+    }
+    if (skipWhitespace()) report(XERR_UNEXPECTED_SPACE, UnicodeString(u"</"));
+    VxName prefix, local;
+    bool named = readQName(prefix, local);
+    if (!named) report(XERR_END_TAG_NAME);
+    finishEndTag(savedNoPop, prefix, local);
+}
+
+void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local) {
+    if (m_elements.empty()) {
+        report(XERR_END_TAG_MISMATCH, uniText(m_qnameBuf), UnicodeString());
+        m_endTagNoPop = true;
+        m_name = local;
+        m_prefix = prefix;
+        m_ns = VxName();
+    } else {
+        const Element& el = m_elements.back();
+        if (el.qnameLength != m_qnameBuf.size() ||
+            std::memcmp(m_qnames.data() + el.qnameStart, m_qnameBuf.data(),
+                        m_qnameBuf.size() * sizeof(char16_t)) != 0) {
+            report(XERR_END_TAG_MISMATCH, uniText(m_qnameBuf),
+                   UnicodeString(m_qnames.data() + el.qnameStart,
+                                 static_cast<int32_t>(el.qnameLength)));
+        } else if (!m_frames.empty() &&
+                   static_cast<int>(m_elements.size()) <= m_frames.back().depth) {
+            // The start tag lies outside the entity that holds this end tag.
+            report(XERR_MISSING_END_TAG);
+        }
+        m_name = el.local;
+        m_prefix = el.prefix;
+        m_ns = el.ns;
+    }
+    skipWhitespace();
+    int32_t c = peek();
+    if (c == '>') {
+        ++m_cur;
+    } else {
+        report(XERR_UNEXPECTED_CHAR, charText(c));
+        while (c >= 0 && c != '>' && c != '<') {
+            ++m_cur;
+            c = peek();
+        }
+        if (c == '>') ++m_cur;
+    }
+    m_noEntityPop = savedNoPop;
+}
+
+bool XmlParserImpl::readProcessingInstruction(bool first) {
+    m_cur += 2; // "<?"
+    const bool savedNoPop = m_noEntityPop;
+    m_noEntityPop = !m_frames.empty();
+    if (!readName(true)) {
+        report(XERR_UNEXPECTED_CHAR, charText(peek()));
+        m_nameBuf.clear();
+    }
+    std::u16string target = m_nameBuf;
+    if (target == u"xml") {
+        if (first) {
+            readXmlDeclaration();
+            m_noEntityPop = savedNoPop;
+            return false;
+        }
+        m_event = PROCESSING_INSTRUCTION;
+        report(XERR_XMLDECL_PLACE);
+    } else if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+               (target[2] | 0x20) == 'l') {
+        m_event = PROCESSING_INSTRUCTION;
+        report(XERR_PI_XML_CASE, uniText(target));
+    }
+    m_event = PROCESSING_INSTRUCTION;
+    m_text += target;
+    if (!lookingAt(u"?>", 2) && !XmlChars::isSpace(peek())) report(XERR_PI_SPACE, uniText(target));
+    for (;;) {
+        const char16_t* p = m_cur;
+        const char16_t* e = m_end;
+        while (p < e) {
+            char16_t c = *p;
+            if (c == '?' || (c < 0x80 ? (kAscii[c] & XmlChars::DATA_STOP) != 0 : c >= 0xFFFE))
+                break;
+            ++p;
+        }
+        m_text.append(m_cur, p);
+        m_cur = p;
+        if (p == e) {
+            if (peek() < 0) {
+                report(XERR_PI_EOF);
+                break;
+            }
+            continue;
+        }
+        if (*p == '?') {
+            if (lookingAt(u"?>", 2)) {
+                m_cur += 2;
+                break;
+            }
+            m_text += u'?';
+            ++m_cur;
+            continue;
+        }
+        report(XERR_INVALID_CHAR);
+        ++m_cur;
+    }
+    m_noEntityPop = savedNoPop;
+    return true;
+}
+
+void XmlParserImpl::readXmlDeclaration() {
+    auto readValue = [&](std::u16string& v) -> bool {
+        v.clear();
+        int32_t q = peek();
+        if (q != '"' && q != '\'') {
+            report(XERR_MISSING_QUOTE);
+            return false;
+        }
+        ++m_cur;
+        for (;;) {
+            int32_t c = peek();
+            if (c < 0) {
+                report(XERR_LITERAL_EOF, charText(q));
+                return false;
+            }
+            ++m_cur;
+            if (c == q) return true;
+            v += static_cast<char16_t>(c);
+        }
+    };
+    auto expectEquals = [&](const char16_t* after) {
+        skipWhitespace();
+        if (peek() == '=')
+            ++m_cur;
+        else
+            report(XERR_XMLDECL_EQUALS, UnicodeString(after));
+        skipWhitespace();
+    };
+    std::u16string value;
+    if (!skipWhitespace()) report(XERR_XMLDECL_SPACE_AFTER, UnicodeString(u"<?xml"));
+    if (!readName(false) || m_nameBuf != u"version") {
+        report(XERR_XMLDECL_VERSION);
+    } else {
+        expectEquals(u"<?xml version");
+        if (readValue(value)) {
+            if (value == u"1.1") {
+                m_bytes.xml11 = true;
+                for (char16_t* p = const_cast<char16_t*>(m_cur); p < m_end; ++p)
+                    if (*p == 0x85 || *p == 0x2028) *p = 0x0A;
+            } else if (value != u"1.0") {
+                report(XERR_XML_VERSION, uniText(value));
+            }
+        }
+    }
+    bool ws = skipWhitespace();
+    if (readName(false)) {
+        if (m_nameBuf == u"encoding") {
+            if (!ws) report(XERR_XMLDECL_SPACE_BEFORE, UnicodeString(u"encoding="));
+            expectEquals(u"encoding");
+            if (readValue(value)) {
+                // EncName: a letter, then letters, digits, '.', '_' and '-'.
+                bool valid =
+                    !value.empty() && ((value[0] | 0x20) >= 'a' && (value[0] | 0x20) <= 'z');
+                for (char16_t ch : value)
+                    valid =
+                        valid && (((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z') ||
+                                  (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' || ch == '-');
+                if (valid)
+                    applyDeclaredEncoding(value);
+                else
+                    report(XERR_ENCODING, uniText(value));
+            }
+            ws = skipWhitespace();
+            if (!readName(false)) m_nameBuf.clear();
+        }
+        if (m_nameBuf == u"standalone") {
+            if (!ws) report(XERR_XMLDECL_SPACE_BEFORE, UnicodeString(u"standalone="));
+            expectEquals(u"standalone");
+            if (readValue(value)) {
+                if (value == u"yes")
+                    m_standalone = true;
+                else if (value != u"no")
+                    report(XERR_STANDALONE);
+            }
+            skipWhitespace();
+        } else if (!m_nameBuf.empty()) {
+            report(XERR_UNEXPECTED_CHAR, uniText(m_nameBuf));
+        }
+    }
+    if (lookingAt(u"?>", 2)) {
+        m_cur += 2;
+    } else {
+        report(XERR_UNEXPECTED_CHAR, charText(peek()));
+        while (peek() >= 0 && !lookingAt(u"?>", 2)) ++m_cur;
+        if (peek() >= 0) m_cur += 2;
+    }
+    m_xmlDeclSeen = true;
+}
+
+void XmlParserImpl::applyDeclaredEncoding(const std::u16string& value) {
+    const int prevKind = m_bytes.kind();
+    const std::u16string prevName = m_encodingName;
+    UnicodeString name = uniText(value);
+    std::string utf8;
+    name.toUTF8String(utf8);
+    const int requested = kindForName(utf8, KIND_NONE);
+    // A detected UTF-16/32 form cannot be left for a converter reading the same bytes.
+    if (requested < 0 && prevKind >= KIND_UTF16 && prevKind <= KIND_UTF32BE &&
+        !m_bytes.hasConverter()) {
+        if (m_bomSeen) report(XERR_ENCODING_CONFLICT, name);
+        return;
+    }
+    applyEncoding(name, true);
+    const int kind = m_bytes.kind();
+    if (m_bytes.hasConverter() || kind == prevKind) return;
+    if (m_bomSeen) {
+        bool utf16Generic =
+            requested == KIND_UTF16 && (prevKind == KIND_UTF16LE || prevKind == KIND_UTF16BE);
+        bool utf32Generic =
+            requested == KIND_UTF32 && (prevKind == KIND_UTF32LE || prevKind == KIND_UTF32BE);
+        if (!utf16Generic && !utf32Generic) report(XERR_ENCODING_CONFLICT, name);
+    }
+    if (prevKind >= KIND_UTF16 && prevKind <= KIND_UTF32BE) {
+        m_bytes.setKind(prevKind);
+        m_encodingName = prevName;
+    }
+}
+
+void XmlParserImpl::readDeclConstruct() {
+    m_cur += 2; // "<!"
+    const bool savedNoPop = m_noEntityPop;
+    m_noEntityPop = !m_frames.empty();
+    if (lookingAt(u"--", 2)) {
+        m_cur += 2;
+        readComment();
+    } else if (peek() == '[') {
+        ++m_cur;
+        readName(false);
+        std::u16string name = m_nameBuf;
+        if (name == u"CDATA" && peek() == '[') {
+            ++m_cur;
+            readCData();
+            if (m_elements.empty()) report(XERR_TOP_LEVEL_TEXT, describeChar('<'));
+        } else {
+            if (name == u"CDATA")
+                report(XERR_CDATA_SYNTAX);
+            else
+                report(XERR_UNEXPECTED_SECTION, uniText(name));
+            readCData();
+            m_event = COMMENT;
+            m_text.resize(m_textMark);
+        }
+    } else if (peek() == '-') {
+        report(XERR_COMMENT_SYNTAX);
+        readComment();
+    } else {
+        readName(false);
+        std::u16string name = m_nameBuf;
+        bool doctype = name == u"DOCTYPE";
+        if (!doctype && name.size() == 7) {
+            UnicodeString u = uniText(name);
+            if (u.caseCompare(UnicodeString(u"doctype"), 0) == 0) {
+                // Lenient spelling, as HTML writes it: accepted before an html root name.
+                const char16_t* save = m_cur;
+                skipWhitespace();
+                if (ensure(4) >= 4) {
+                    UnicodeString r(m_cur, 4);
+                    doctype = r.caseCompare(UnicodeString(u"html"), 0) == 0;
+                }
+                m_cur = save;
+            }
+        }
+        if (doctype) {
+            m_noEntityPop = savedNoPop;
+            readDoctype();
+            return;
+        }
+        report(XERR_UNEXPECTED_DECL, uniText(name));
+        m_event = COMMENT;
+        while (peek() >= 0 && peek() != '>') ++m_cur;
+        if (peek() == '>') ++m_cur;
+    }
+    m_noEntityPop = savedNoPop;
+}
+
+void XmlParserImpl::readComment() {
+    m_event = COMMENT;
+    for (;;) {
+        const char16_t* p = m_cur;
+        const char16_t* e = m_end;
+        while (p < e) {
+            char16_t c = *p;
+            if (c == '-' || (c < 0x80 ? (kAscii[c] & XmlChars::DATA_STOP) != 0 : c >= 0xFFFE))
+                break;
+            ++p;
+        }
+        m_text.append(m_cur, p);
+        m_cur = p;
+        if (p == e) {
+            if (peek() < 0) {
+                report(XERR_COMMENT_EOF);
+                return;
+            }
+            continue;
+        }
+        if (*p != '-') {
+            report(XERR_INVALID_CHAR);
+            ++m_cur;
+            continue;
+        }
+        if (!lookingAt(u"--", 2)) {
+            m_text += u'-';
+            ++m_cur;
+            continue;
+        }
+        if (ensure(3) >= 3 && m_cur[2] == '>') {
+            m_cur += 3;
+            return;
+        }
+        if (!isHTMLSyntax()) report(XERR_COMMENT_DASHES);
+        m_text += u"--";
+        m_cur += 2;
+    }
+}
+
+void XmlParserImpl::readCData() {
+    m_event = CDSECT;
+    for (;;) {
+        const char16_t* p = m_cur;
+        const char16_t* e = m_end;
+        while (p < e) {
+            char16_t c = *p;
+            if (c == ']' || (c < 0x80 ? (kAscii[c] & XmlChars::DATA_STOP) != 0 : c >= 0xFFFE))
+                break;
+            ++p;
+        }
+        m_text.append(m_cur, p);
+        m_cur = p;
+        if (p == e) {
+            if (peek() < 0) {
+                report(XERR_CDATA_EOF);
+                return;
+            }
+            continue;
+        }
+        if (*p != ']') {
+            report(XERR_INVALID_CHAR);
+            ++m_cur;
+            continue;
+        }
+        if (lookingAt(u"]]>", 3)) {
+            m_cur += 3;
+            return;
+        }
+        m_text += u']';
+        ++m_cur;
+    }
+}
+
+} // namespace VornCommon

@@ -1,0 +1,567 @@
+// XmlParserImpl: event streams, chunked input, encodings, errors with positions, the accessor
+// contract, entity guards and deep nesting.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include <vorncommon/common/VxError.h>
+#include <vorncommon/common/VxString.h>
+#include <vorncommon/xml/VxXmlParser.h>
+#include <vorncommon/xml/VxXmlUtil.h>
+
+#include "xml/XmlParserImpl.h"
+
+using namespace VornCommon;
+
+namespace {
+
+std::string utf8(const UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+std::string qname(VxName prefix, VxName local) {
+    return (prefix.isEmpty() ? "" : utf8(prefix.toString()) + ":") + utf8(local.toString());
+}
+
+/// A stream buffer that hands out its bytes in pieces of the given sizes, cycling.
+class ChunkedBuf : public std::streambuf {
+public:
+    ChunkedBuf(std::string data, std::vector<size_t> sizes)
+        : m_data(std::move(data)), m_sizes(std::move(sizes)) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (m_pos >= m_data.size()) return traits_type::eof();
+        size_t n = std::min(m_sizes[m_next++ % m_sizes.size()], m_data.size() - m_pos);
+        char* b = &m_data[m_pos];
+        setg(b, b, b + n);
+        m_pos += n;
+        return traits_type::to_int_type(*b);
+    }
+    // sgetn goes through underflow piece by piece.
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        if (gptr() == egptr() && underflow() == traits_type::eof()) return 0;
+        std::streamsize k = std::min<std::streamsize>(n, egptr() - gptr());
+        std::memcpy(s, gptr(), static_cast<size_t>(k));
+        gbump(static_cast<int>(k));
+        return k;
+    }
+
+private:
+    std::string m_data;
+    std::vector<size_t> m_sizes;
+    size_t m_pos = 0;
+    size_t m_next = 0;
+};
+
+/// One line per event: "S a x=1", "E a", "T text", "R amp=&", "C c", "P pi", "D ...", "W ..".
+std::string dump(VxXmlParser& p, bool tokens) {
+    std::string out;
+    for (int guard = 0; guard < 100000; ++guard) {
+        VxXmlParser::EventType t = tokens ? p.nextToken() : p.next();
+        switch (t) {
+        case VxXmlParser::START_TAG: {
+            out += "S " + qname(p.getPrefix(), p.getName());
+            if (!p.getNamespace().isEmpty()) out += "{" + utf8(p.getNamespace().toString()) + "}";
+            for (int i = 0; i < p.getAttributeCount(); ++i)
+                out += " " + qname(p.getAttributePrefix(i), p.getAttributeName(i)) + "=" +
+                       utf8(p.getAttributeValue(i));
+            if (p.isEmptyElementTag()) out += " /";
+            break;
+        }
+        case VxXmlParser::END_TAG:
+            out += "E " + qname(p.getPrefix(), p.getName());
+            break;
+        case VxXmlParser::TEXT:
+            out += "T " + utf8(p.getText());
+            break;
+        case VxXmlParser::CDSECT:
+            out += "X " + utf8(p.getText());
+            break;
+        case VxXmlParser::ENTITY_REF:
+            out += "R " + utf8(p.getName().toString()) + "=" + utf8(p.getText());
+            break;
+        case VxXmlParser::IGNORABLE_WHITESPACE:
+            out += "W";
+            break;
+        case VxXmlParser::PROCESSING_INSTRUCTION:
+            out += "P " + utf8(p.getText());
+            break;
+        case VxXmlParser::COMMENT:
+            out += "C " + utf8(p.getText());
+            break;
+        case VxXmlParser::DOCDECL:
+            out += "D " + utf8(p.getText());
+            break;
+        case VxXmlParser::END_DOCUMENT:
+            return out;
+        default:
+            out += "?";
+            break;
+        }
+        out += "|";
+    }
+    return out + "<runaway>";
+}
+
+std::string parse(const std::string& doc, bool tokens, const std::vector<size_t>& chunks = {}) {
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    if (chunks.empty()) {
+        std::istringstream in(doc);
+        p->setInput(in, UnicodeString(), UnicodeString());
+        return dump(*p, tokens);
+    }
+    ChunkedBuf buf(doc, chunks);
+    std::istream in(&buf);
+    p->setInput(in, UnicodeString(), UnicodeString());
+    return dump(*p, tokens);
+}
+
+/// Parses to the end and returns the code of the thrown error (0 when none) and its message.
+unsigned short parseError(const std::string& doc, std::string* message = nullptr,
+                          const std::function<void(VxXmlParser&)>& setup = nullptr) {
+    try {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        if (setup) setup(*p);
+        std::istringstream in(doc);
+        p->setInput(in, UnicodeString(), UnicodeString());
+        while (p->next() != VxXmlParser::END_DOCUMENT) {
+        }
+    } catch (const VxError& e) {
+        if (message) *message = utf8(e.getMessage());
+        return e.getErrorCode();
+    }
+    return 0;
+}
+
+struct Golden {
+    const char* doc;
+    const char* events; // event mode
+    const char* tokens; // token mode (null: not checked)
+};
+
+const Golden kGolden[] = {
+    {"<a/>", "S a /|E a|", "S a /|E a|"},
+    {"<a x='1' y=\"2\">t</a>", "S a x=1 y=2|T t|E a|", nullptr},
+    {"<a>a&amp;b<!--c-->d</a>", "S a|T a&bd|E a|", "S a|T a|R amp=&|T b|C c|T d|E a|"},
+    {"<a>x<![CDATA[<y>]]>z</a>", "S a|T x<y>z|E a|", "S a|T x|X <y>|T z|E a|"},
+    {"<a>&#32;&#x41;</a>", "S a|T  A|E a|", "S a|R #x20= |R #x41=A|E a|"},
+    {"<?xml version='1.0'?>\n<!--c-->\n<a/>\n", "S a /|E a|", "W|C c|W|S a /|E a|W|"},
+    {"<a><?pi  data ?></a>", "S a|E a|", "S a|P pi  data |E a|"},
+    {"<a b='x\ty\nz'/>", "S a b=x y z /|E a|", nullptr},
+    {"<a b='&lt;&#9;'/>", "S a b=<\t /|E a|", nullptr},
+    {"<a>x\r\ny\rz</a>", "S a|T x\ny\nz|E a|", nullptr},
+    {"<r xmlns='urn:d' xmlns:p='urn:p'><p:c p:a='1' a='2'/></r>",
+     "S r{urn:d} xmlns=urn:d xmlns:p=urn:p|S p:c{urn:p} p:a=1 a=2 /|E p:c|E r|", nullptr},
+    {"<!DOCTYPE a [<!ENTITY e 'x&#38;#60;y'><!ENTITY f '<b>&e;</b>'>]><a t='&e;'>&f;</a>",
+     "S a t=x<y|S b|T x<y|E b|E a|", "D a|S a t=x<y|R f=<b>&e;</b>|E a|"},
+    {"<!DOCTYPE a [<!ENTITY % p '<!ENTITY q \"Q\">'> %p;]><a>&q;</a>", "S a|T Q|E a|", nullptr},
+    {"<!DOCTYPE a SYSTEM 'a.dtd'><a/>", "S a /|E a|", "D a SYSTEM \"a.dtd\"|S a /|E a|"},
+    {"<a>\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80</a>",
+     "S a|T \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80|E a|", nullptr},
+    {"<\xc3\xa9l \xc3\xa9=''/>", "S \xc3\xa9l \xc3\xa9= /|E \xc3\xa9l|", nullptr},
+};
+
+} // namespace
+
+TEST(XmlParser, GoldenEventStreams) {
+    for (const Golden& g : kGolden) {
+        EXPECT_EQ(parse(g.doc, false), g.events) << g.doc;
+        if (g.tokens) {
+            EXPECT_EQ(parse(g.doc, true), g.tokens) << g.doc;
+        }
+    }
+}
+
+TEST(XmlParser, ChunkBoundariesDoNotChangeEvents) {
+    std::string big =
+        "<?xml version='1.0' encoding='UTF-8'?>\r\n<!DOCTYPE r [<!ENTITY e 'E&#38;#38;'>]>\r\n<r>";
+    for (int i = 0; i < 300; ++i) {
+        big += "<item_" + std::to_string(i % 7) + " attr-name='v\xc3\xa9" + std::to_string(i) +
+               "&amp;&e;' b=\"\xf0\x9f\x98\x80\">text "
+               "\xe2\x82\xac\r\n&e;&#x1F600;<![CDATA[c]]]]><!--x--></item_" +
+               std::to_string(i % 7) + ">\r";
+    }
+    big += "</r>";
+    std::vector<std::string> docs;
+    for (const Golden& g : kGolden) docs.push_back(g.doc);
+    docs.push_back(big);
+    const std::vector<std::vector<size_t>> chunkings = {{1}, {2}, {3}, {7}, {1, 2, 5, 11}, {4093}};
+    for (const std::string& d : docs) {
+        for (bool tokens : {false, true}) {
+            std::string whole = parse(d, tokens);
+            for (const auto& c : chunkings)
+                EXPECT_EQ(parse(d, tokens, c), whole) << d.substr(0, 60);
+        }
+    }
+}
+
+TEST(XmlParser, EncodingDetectionAndDeclarations) {
+    auto text = [](const std::string& doc, std::string* encoding = nullptr) {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        std::istringstream in(doc);
+        p->setInput(in, UnicodeString(), UnicodeString());
+        std::string out;
+        while (p->next() != VxXmlParser::END_DOCUMENT)
+            if (p->getEventType() == VxXmlParser::TEXT) out += utf8(p->getText());
+        if (encoding) *encoding = utf8(p->getInputEncoding());
+        return out;
+    };
+    std::string enc;
+    // UTF-16LE with a byte-order mark declaring UTF-16: no conflict, generic name kept.
+    auto utf16le = [](const std::string& ascii) {
+        std::string out;
+        for (char c : ascii) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    EXPECT_EQ(
+        text("\xff\xfe" + utf16le("<?xml version='1.0' encoding='UTF-16'?><a>\xe9</a>"), &enc),
+        "\xc3\xa9");
+    EXPECT_EQ(enc, "UTF-16");
+    // UTF-16BE without mark, UTF-32LE detected from "<".
+    EXPECT_EQ(text(std::string("\0<\0a\0>\0x\0<\0/\0a\0>", 16), &enc), "x");
+    EXPECT_EQ(enc, "UTF-16BE");
+    EXPECT_EQ(
+        text(std::string("<\0\0\0a\0\0\0>\0\0\0y\0\0\0<\0\0\0/\0\0\0a\0\0\0>\0\0\0", 32), &enc),
+        "y");
+    EXPECT_EQ(enc, "UTF-32LE");
+    // ISO 8859 parts decode by their own tables to the last byte (0xFE in part 7 is omega
+    // with tonos; 0xFD in part 3 is u with breve).
+    EXPECT_EQ(text("<?xml version='1.0' encoding='ISO-8859-7'?><a>\xe1\xfe</a>"),
+              "\xce\xb1\xcf\x8e");
+    EXPECT_EQ(text("<?xml version='1.0' encoding='iso-8859-3'?><a>\xfd</a>"), "\xc5\xad");
+    EXPECT_EQ(text("<?xml version='1.0' encoding='ISO-8859-6'?><a>\xd3\xf2</a>"),
+              "\xd8\xb3\xd9\x92");
+    // Unassigned bytes give U+FFFD.
+    EXPECT_EQ(text("<?xml version='1.0' encoding='ISO-8859-7'?><a>\xff</a>"), "\xef\xbf\xbd");
+    // Other encodings go through a converter.
+    EXPECT_EQ(text("<?xml version='1.0' encoding='Shift_JIS'?><a>\x82\xa0</a>", &enc),
+              "\xe3\x81\x82");
+    EXPECT_EQ(enc, "WINDOWS31J");
+    // A requested encoding applies from the first byte, also after rewind.
+    {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        std::istringstream in("<a>\x82\xa0\x93\xfa</a>");
+        p->setAutoClose(false);
+        p->setInput(in, UnicodeString(u"Shift_JIS"), UnicodeString());
+        EXPECT_EQ(dump(*p, false), "S a|T \xe3\x81\x82\xe6\x97\xa5|E a|");
+        p->rewind();
+        EXPECT_EQ(dump(*p, false), "S a|T \xe3\x81\x82\xe6\x97\xa5|E a|");
+    }
+    // XML 1.1 line ends.
+    EXPECT_EQ(text("<?xml version='1.1'?><a>x\xe2\x80\xa8y\xc2\x85z</a>"), "x\ny\nz");
+    EXPECT_EQ(text("<?xml version='1.0'?><a>x\xe2\x80\xa8y</a>"), "x\xe2\x80\xa8y");
+}
+
+TEST(XmlParser, EncodingErrors) {
+    std::string msg;
+    // A UTF-8 mark contradicted by the declaration.
+    EXPECT_EQ(parseError("\xef\xbb\xbf<?xml version='1.0' encoding='ISO-8859-1'?><a/>", &msg),
+              0x1839);
+    EXPECT_EQ(msg.substr(0, 45), "Conflict encoding: ISO-8859-1.\nSTART_DOCUMENT");
+    // With a callback parsing goes on in ISO-8859-1.
+    std::vector<unsigned short> codes;
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    p->setCallbackError(
+        [](const VxError& e, void* u) {
+            static_cast<std::vector<unsigned short>*>(u)->push_back(e.getErrorCode());
+        },
+        &codes);
+    std::istringstream in("\xef\xbb\xbf<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>");
+    p->setInput(in, UnicodeString(), UnicodeString());
+    std::string t;
+    while (p->next() != VxXmlParser::END_DOCUMENT)
+        if (p->getEventType() == VxXmlParser::TEXT) t = utf8(p->getText());
+    EXPECT_EQ(codes, std::vector<unsigned short>{0x1839});
+    EXPECT_EQ(t, "\xc3\xa9");
+    EXPECT_EQ(parseError(std::string("\xfe\x00<a/>", 6)), 0x1834);
+    EXPECT_EQ(parseError("<?xml version='1.0' encoding='no-such-charset'?><a/>"), 0x1835);
+    EXPECT_EQ(parseError("<?xml version='1.0' encoding='no-such-charset'?><a/>", nullptr,
+                         [](VxXmlParser& x) {
+                             x.setFeature(VxXmlParser::FEATURE_IGNORE_BAD_ENCODING, true);
+                         }),
+              0);
+    EXPECT_EQ(parseError(
+                  "<?xml version='1.0' encoding='Shift_JIS'?><a/>", nullptr,
+                  [](VxXmlParser& x) { x.setFeature(VxXmlParser::FEATURE_STRICT_ENCODING, true); }),
+              0x1835);
+}
+
+TEST(XmlParser, ErrorsCarryCodeAndPosition) {
+    struct Case {
+        const char* doc;
+        unsigned short code;
+        const char* tail; // end of the thrown message
+    };
+    const Case cases[] = {
+        {"<a>\n  <b></c>\n</a>", 0x1806,
+         "End tag 'c' does not match the start tag 'b'.\nEND_TAG, Line 2, Col 8."},
+        {"<?xml version='1.2'?><a/>", 0x1826,
+         "Unsupported XML version: 1.2\nSTART_DOCUMENT, Line 1, Col 19."},
+        {"<a>\n<!-- x -- y --></a>", 0x1813,
+         "Unexpected character after -- in comment\nCOMMENT, Line 2, Col 7."},
+        {"<a/>\nA", 0x180E,
+         "Unexpected text at top level of the document: U+0041 (A)\nTEXT, Line 2, Col 1."},
+        {"<a b='1' b='2'/>", 0x1808, "Duplicate attribute: b\nSTART_DOCUMENT, Line 1, Col 16."},
+        {"<a>&#xD800;</a>", 0x1833, "Invalid unicode character: &#xD800;\nTEXT, Line 1, Col 11."},
+        {"<a>&#12a;</a>", 0x1832,
+         "Invalid character in character reference: &#12;\nTEXT, Line 1, Col 7."},
+        {"<a>&# ;</a>", 0x1831, nullptr},
+        {"<a>&undefined;</a>", 0x181E,
+         "Reference to undefined entity: &undefined;\nTEXT, Line 1, Col 14."},
+        {"<a>", 0x1801, nullptr},
+        {"<a/><b/>", 0x1802, nullptr},
+        {"<p:a/>", 0x1807, nullptr},
+        {"<a b='<'/>", 0x1830, nullptr},
+        {"<a>]]></a>", 0x1810, nullptr},
+        {"<a><![CDATA[x", 0x1811, nullptr},
+        {"<a><!-- x", 0x1812, nullptr},
+        {"<a/><!DOCTYPE a>", 0x1814, nullptr},
+        {"<!DOCTYPE a><!DOCTYPE a><a/>", 0x1815, nullptr},
+        {"<a><?XML x?></a>", 0x182B, nullptr},
+        {"<a><?pi x", 0x182D, nullptr},
+        {"<a b=c/>", 0x182E, nullptr},
+        {"<a b='c", 0x182F, nullptr},
+        {"<a>\x01</a>", 0x1834, nullptr},
+        {"<a></ a>", 0x180D, nullptr},
+        {"<a b='1'c='2'/>", 0x180B, nullptr},
+        {"<a b/>", 0x180A, nullptr},
+        {" <?xml version='1.0'?><a/>", 0x1821, nullptr},
+        {"<?xml version='1.0' standalone='maybe'?><a/>", 0x1827, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string msg;
+        EXPECT_EQ(parseError(c.doc, &msg), c.code) << c.doc << " -> " << msg;
+        if (c.tail) {
+            std::string tail = c.tail;
+            EXPECT_TRUE(msg.size() >= tail.size() &&
+                        msg.compare(msg.size() - tail.size(), tail.size(), tail) == 0)
+                << c.doc << "\n  got: " << msg;
+        }
+    }
+}
+
+TEST(XmlParser, CallbackReceivesErrorsAndParsingGoesOn) {
+    struct Seen {
+        std::vector<unsigned short> codes;
+        std::vector<std::string> sources;
+    } seen;
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    p->setCallbackError(
+        [](const VxError& e, void* u) {
+            auto* s = static_cast<Seen*>(u);
+            s->codes.push_back(e.getErrorCode());
+            s->sources.push_back(utf8(e.getSource()));
+            EXPECT_EQ(e.getLineNumber(), -1);
+        },
+        &seen);
+    std::istringstream in("<a><b></c>&undefined;<?XML x?></a>");
+    p->setInput(in, UnicodeString(), UnicodeString());
+    std::string events = dump(*p, false);
+    EXPECT_EQ(events, "S a|S b|E b|E a|");
+    EXPECT_EQ(seen.codes, (std::vector<unsigned short>{0x1806, 0x1E1E, 0x182B}));
+    EXPECT_EQ(seen.sources[0], "VornCommon::XmlParserImpl");
+}
+
+TEST(XmlParser, AccessorContract) {
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    EXPECT_EQ(p->getTypeName(), UnicodeString(u"XmlParserImpl"));
+    EXPECT_TRUE(p->isA(VxXmlParser::getStaticTypeID()));
+    std::istringstream in("<a x='1'>t<b/></a>");
+    p->setInput(in, UnicodeString(), UnicodeString(u"base.xml"));
+    EXPECT_EQ(p->getEventType(), VxXmlParser::START_DOCUMENT);
+    EXPECT_EQ(p->next(), VxXmlParser::START_TAG);
+    EXPECT_FALSE(p->isEmptyElementTag());
+    EXPECT_EQ(utf8(p->getAttributeValue(VxName(), VxName(u"x"))), "1");
+    EXPECT_TRUE(p->getAttributeValue(VxName(), VxName(u"y")).isBogus());
+    EXPECT_EQ(utf8(p->getPositionDescription()), "START_TAG, 'base.xml', Line 1, Col 9.");
+    EXPECT_EQ(p->next(), VxXmlParser::TEXT);
+    EXPECT_EQ(p->getAttributeCount(), -1);
+    EXPECT_FALSE(p->isWhitespace());
+    auto code = [](const std::function<void()>& f) -> unsigned short {
+        try {
+            f();
+        } catch (const VxError& e) {
+            return e.getErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(code([&] { p->isEmptyElementTag(); }), 0x080B);
+    EXPECT_EQ(code([&] { p->getAttributeName(0); }), 0x0804);
+    EXPECT_EQ(code([&] { p->getAttributeValue(VxName(), VxName(u"x")); }), 0x0804);
+    EXPECT_EQ(p->next(), VxXmlParser::START_TAG);
+    EXPECT_TRUE(p->isEmptyElementTag());
+    EXPECT_EQ(code([&] { p->getAttributeName(0); }), 0x0804);
+    EXPECT_EQ(p->next(), VxXmlParser::END_TAG);
+    EXPECT_EQ(code([&] { p->isEmptyElementTag(); }), 0x080B);
+    EXPECT_EQ(code([&] { p->isWhitespace(); }), 0x080B);
+    EXPECT_EQ(p->getName(), VxName(u"b"));
+    EXPECT_EQ(p->getDepth(), 2);
+    EXPECT_EQ(p->next(), VxXmlParser::END_TAG);
+    EXPECT_EQ(p->next(), VxXmlParser::END_DOCUMENT);
+    EXPECT_EQ(p->next(), VxXmlParser::END_DOCUMENT);
+    EXPECT_EQ(p->nextToken(), VxXmlParser::END_DOCUMENT);
+    p->setFeature(static_cast<VxXmlParser::Feature>(9), true);
+    EXPECT_FALSE(p->getFeature(static_cast<VxXmlParser::Feature>(9)));
+    EXPECT_EQ(utf8(VxXmlParser::getEventTypeName(11)), "");
+    // Input failures.
+    std::istringstream empty("");
+    EXPECT_EQ(code([&] { p->setInput(empty, UnicodeString(), UnicodeString()); }), 0x1004);
+    EXPECT_EQ(code([&] {
+                  p->setInput(UnicodeString(u"/nonexistent/x.xml"), UnicodeString(),
+                              UnicodeString());
+              }),
+              0x1003);
+}
+
+TEST(XmlParser, NamespaceContext) {
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    std::istringstream in("<r xmlns='urn:d' xmlns:p='urn:p'><p:c xmlns:q='urn:q' q:a='1'/></r>");
+    p->setInput(in, UnicodeString(), UnicodeString());
+    p->next();
+    EXPECT_EQ(p->getNamespaceCount(1), 2);
+    p->next();
+    EXPECT_EQ(p->getNamespace(), VxName(u"urn:p"));
+    EXPECT_EQ(p->getNamespaceCount(2), 1);
+    // Bindings by index are those of the innermost element.
+    EXPECT_EQ(p->getNamespacePrefix(0), VxName(u"q"));
+    EXPECT_EQ(p->getNamespaceUri(0), VxName(u"urn:q"));
+    EXPECT_TRUE(p->getNamespacePrefix(1).isEmpty());
+    EXPECT_EQ(p->getNamespace(VxName(u"q")), VxName(u"urn:q"));
+    EXPECT_EQ(p->getAttributeNamespace(0), VxName(u"http://www.w3.org/2000/xmlns/"));
+    EXPECT_EQ(p->getAttributeNamespace(1), VxName(u"urn:q"));
+    EXPECT_EQ(utf8(p->getAttributeValue(VxName(u"urn:q"), VxName(u"a"))), "1");
+    p->next();
+    p->next();
+    EXPECT_TRUE(p->getNamespace(VxName(u"q")).isEmpty());
+    EXPECT_EQ(p->getNamespace(VxName(u"p")), VxName(u"urn:p"));
+    // Feature 2: an undeclared prefix serves as the namespace.
+    EXPECT_EQ(parseError("<x:a/>", nullptr,
+                         [](VxXmlParser& x) {
+                             x.setFeature(VxXmlParser::FEATURE_IGNORE_UNDECLARED_PREFIX, true);
+                         }),
+              0);
+}
+
+TEST(XmlParser, EntityDefinitionsAndFeatures) {
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    p->defineEntityReplacementText(VxName(u"amp"), UnicodeString(u"AND"));
+    std::istringstream in("<a>&amp;</a>");
+    p->setInput(in, UnicodeString(), UnicodeString());
+    EXPECT_EQ(dump(*p, false), "S a|T AND|E a|");
+    std::istringstream in2("<a>&amp;</a>");
+    p->setInput(in2, UnicodeString(), UnicodeString());
+    EXPECT_EQ(dump(*p, false), "S a|T AND|E a|"); // still five entries: the definition stays
+    EXPECT_EQ(parseError("<a>&nope;</a>", nullptr,
+                         [](VxXmlParser& x) {
+                             x.setFeature(VxXmlParser::FEATURE_IGNORE_UNDEFINED_ENTITY, true);
+                         }),
+              0);
+}
+
+TEST(XmlParser, EntityRecursionAndExpansionAreBounded) {
+    struct Case {
+        const char* name;
+        std::string doc;
+        unsigned short code;
+    };
+    std::string laughs = "<!DOCTYPE l [<!ENTITY l0 'lollollollollollollollollollol'>";
+    for (int i = 1; i <= 12; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " '" + std::string() + [&] {
+            std::string s;
+            for (int k = 0; k < 10; ++k) s += "&l" + std::to_string(i - 1) + ";";
+            return s;
+        }() + "'>";
+    laughs += "]>";
+    std::string quadratic = "<!DOCTYPE q [<!ENTITY big '" + std::string(100000, 'x') + "'>]><q>";
+    for (int i = 0; i < 20000; ++i) quadratic += "&big;";
+    quadratic += "</q>";
+    const Case cases[] = {
+        {"direct recursion", "<!DOCTYPE a [<!ENTITY a '&a;'>]><a>&a;</a>", 0x1837},
+        {"indirect recursion", "<!DOCTYPE a [<!ENTITY a 'x&b;'><!ENTITY b 'y&a;'>]><a>&a;</a>",
+         0x1837},
+        {"recursion in attribute", "<!DOCTYPE a [<!ENTITY a '&b;'><!ENTITY b '&a;'>]><a t='&a;'/>",
+         0x1837},
+        {"parameter recursion",
+         "<!DOCTYPE a [<!ENTITY % p '&#37;q;'><!ENTITY % q '&#37;p;'> %p;]><a/>", 0x1837},
+        {"billion laughs in content", laughs + "<l>&l12;</l>", 0x1838},
+        {"billion laughs in attribute", laughs + "<l a='&l12;'/>", 0x1838},
+        {"quadratic blowup", quadratic, 0x1838},
+        {"external entity in attribute", "<!DOCTYPE a [<!ENTITY e SYSTEM 'e.xml'>]><a t='&e;'/>",
+         0x180C},
+    };
+    for (const Case& c : cases) {
+        std::string msg;
+        EXPECT_EQ(parseError(c.doc, &msg), c.code) << c.name << ": " << msg;
+        // Token mode does not expand, event mode with a callback goes on without hanging.
+        std::vector<unsigned short> codes;
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        p->setCallbackError(
+            [](const VxError& e, void* u) {
+                static_cast<std::vector<unsigned short>*>(u)->push_back(e.getErrorCode());
+            },
+            &codes);
+        std::istringstream in(c.doc);
+        p->setInput(in, UnicodeString(), UnicodeString());
+        while (p->next() != VxXmlParser::END_DOCUMENT) {
+        }
+        EXPECT_FALSE(codes.empty()) << c.name;
+    }
+}
+
+TEST(XmlParser, DeepNestingUsesNoRecursion) {
+    const int depth = 100000;
+    std::string doc;
+    doc.reserve(depth * 8);
+    for (int i = 0; i < depth; ++i) doc += "<e>";
+    for (int i = 0; i < depth; ++i) doc += "</e>";
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    std::istringstream in(doc);
+    p->setInput(in, UnicodeString(), UnicodeString());
+    int maxDepth = 0, events = 0;
+    while (p->next() != VxXmlParser::END_DOCUMENT) {
+        maxDepth = std::max(maxDepth, p->getDepth());
+        ++events;
+    }
+    EXPECT_EQ(maxDepth, depth);
+    EXPECT_EQ(events, 2 * depth);
+    // Deeply nested content models and entity chains as well.
+    std::string model =
+        "<!DOCTYPE a [<!ELEMENT a " + std::string(depth, '(') + "b" + std::string(depth, ')') + ">";
+    std::string chain;
+    for (int i = 0; i < 5000; ++i)
+        chain += "<!ENTITY e" + std::to_string(i) + " '&e" + std::to_string(i + 1) + ";'>";
+    chain += "<!ENTITY e5000 'end'>]><a>&e0;</a>";
+    EXPECT_EQ(parse(model + chain, false), "S a|T end|E a|");
+}
+
+TEST(XmlParser, RewindAndRootProbing) {
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    std::istringstream in("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xe9</a>");
+    p->setInput(in, UnicodeString(), UnicodeString());
+    p->setAutoClose(false);
+    std::string first = dump(*p, false);
+    p->rewind();
+    EXPECT_EQ(dump(*p, false), first);
+    EXPECT_EQ(first, "S a|T \xc3\xa9|E a|");
+
+    std::istringstream ns("<!-- c --><r:root xmlns:r='urn:r'><x/></r:root>");
+    VxName local;
+    EXPECT_EQ(VxXmlUtil::getRootName(local, ns, nullptr, UnicodeString()), VxName(u"urn:r"));
+    EXPECT_EQ(local, VxName(u"root"));
+    std::istringstream none("<!-- only a comment -->");
+    EXPECT_TRUE(VxXmlUtil::getRootName(local, none, nullptr, UnicodeString()).isEmpty());
+    EXPECT_TRUE(local.isEmpty());
+    EXPECT_FALSE(VxXmlUtil::getRootParser(UnicodeString()));
+}

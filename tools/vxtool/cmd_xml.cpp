@@ -1,0 +1,109 @@
+// vxtool parse: prints the event stream of an XML file.
+#include "VxToolCommand.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <vorncommon/common/VxError.h>
+#include <vorncommon/xml/VxXmlParser.h>
+#include <vorncommon/xml/VxXmlUtil.h>
+
+namespace {
+
+using namespace VornCommon;
+
+std::string utf8(const UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+std::string escaped(const UnicodeString& s) {
+    std::string in = utf8(s), out;
+    for (char c : in) {
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string qname(const VxName& prefix, const VxName& local) {
+    std::string s = prefix.isEmpty() ? "" : utf8(prefix.toString()) + ":";
+    return s + utf8(local.toString());
+}
+
+int cmdParse(const std::vector<std::string>& args) {
+    bool tokens = false;
+    std::string file;
+    for (const std::string& a : args) {
+        if (a == "--tokens")
+            tokens = true;
+        else if (file.empty())
+            file = a;
+        else
+            return vxtool::usageError("parse takes one file");
+    }
+    if (file.empty()) return vxtool::usageError("usage: parse [--tokens] <file>");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "vxtool: cannot open %s\n", file.c_str());
+        return 1;
+    }
+    try {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        p->setInput(in, UnicodeString(), UnicodeString::fromUTF8(file));
+        for (;;) {
+            VxXmlParser::EventType t = tokens ? p->nextToken() : p->next();
+            std::string line = utf8(VxXmlParser::getEventTypeName(t));
+            switch (t) {
+            case VxXmlParser::START_TAG: {
+                line += " " + qname(p->getPrefix(), p->getName());
+                if (!p->getNamespace().isEmpty())
+                    line += " {" + utf8(p->getNamespace().toString()) + "}";
+                for (int i = 0; i < p->getAttributeCount(); ++i) {
+                    line += " " + qname(p->getAttributePrefix(i), p->getAttributeName(i)) + "=\"" +
+                            escaped(p->getAttributeValue(i)) + "\"";
+                }
+                if (p->isEmptyElementTag()) line += " /";
+                break;
+            }
+            case VxXmlParser::END_TAG:
+                line += " " + qname(p->getPrefix(), p->getName());
+                break;
+            case VxXmlParser::ENTITY_REF:
+                line += " " + utf8(p->getName().toString()) + " \"" + escaped(p->getText()) + "\"";
+                break;
+            case VxXmlParser::START_DOCUMENT:
+            case VxXmlParser::END_DOCUMENT:
+                break;
+            default:
+                line += " \"" + escaped(p->getText()) + "\"";
+            }
+            std::printf("%s\n", line.c_str());
+            if (t == VxXmlParser::END_DOCUMENT) break;
+        }
+    } catch (const VxError& e) {
+        std::fprintf(stderr, "error 0x%04X: %s\n", e.getErrorCode(), utf8(e.getMessage()).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+const vxtool::CommandRegistration reg("parse", "parse [--tokens] <file>", &cmdParse);
+
+} // namespace
