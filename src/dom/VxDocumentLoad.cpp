@@ -140,7 +140,51 @@ inline void markLoaded(VxNode* n) {
     n->setFlag(VxNode::FLAG_LOADING, false);
     n->setFlag(VxNode::FLAG_LOADED, true);
 }
+
+// The parser's text keeps the room ICU reserves for growth (a quarter more plus 128 units);
+// a tree holds its text for long, so it gets a copy of exactly its length.
+UnicodeString fitted(UnicodeString&& text) {
+    // What a UnicodeString holds without a heap buffer.
+    constexpr int32_t kInline =
+        static_cast<int32_t>((sizeof(UnicodeString) - sizeof(void*) - 2) / 2);
+    const int32_t length = text.length();
+    const int32_t capacity = text.getCapacity();
+    if (capacity <= kInline || capacity - length <= 8) return std::move(text);
+    UnicodeString exact(length, 0, 0);
+    exact.append(text);
+    return exact;
+}
+
+// Clears the document's unique-attribute mark on every way out.
+struct UniqueAttributeScope {
+    VxElement*& slot;
+    UniqueAttributeScope(VxElement*& slot, VxElement* e) : slot(slot) { slot = e; }
+    ~UniqueAttributeScope() { slot = nullptr; }
+};
 } // namespace
+
+void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
+    // An XML parser rejects a start tag that repeats an attribute, but a lenient one may not:
+    // the names are compared here (cheap interned names) so that setAttributeEx may skip its
+    // search of the map only when they are all different.
+    constexpr int kMaxChecked = 32;
+    VxName ns[kMaxChecked];
+    VxName local[kMaxChecked];
+    bool unique = count <= kMaxChecked;
+    for (int i = 0; unique && i < count; ++i) {
+        ns[i] = ps->getAttributeNamespace(i);
+        local[i] = ps->getAttributeName(i);
+        for (int j = 0; j < i; ++j)
+            if (local[j] == local[i] && ns[j] == ns[i]) {
+                unique = false;
+                break;
+            }
+    }
+    UniqueAttributeScope scope(uniqueAttributeTarget, unique ? e : nullptr);
+    for (int i = 0; i < count; ++i)
+        e->setAttributeEx(unique ? ns[i] : ps->getAttributeNamespace(i), ps->getAttributePrefix(i),
+                          unique ? local[i] : ps->getAttributeName(i), ps->getAttributeValue(i));
+}
 
 VxNode* VxDocument::loadNextNode() {
     VxMutex guard(lock);
@@ -192,9 +236,7 @@ VxNode* VxDocument::loadNextNode() {
             e->setSourceLineNumber(ps->getLineNumber());
             e->setSourceColumnNumber(ps->getColumnNumber());
             int count = ps->getAttributeCount();
-            for (int i = 0; i < count; ++i)
-                e->setAttributeEx(ps->getAttributeNamespace(i), ps->getAttributePrefix(i),
-                                  ps->getAttributeName(i), ps->getAttributeValue(i));
+            if (count > 0) loadAttributes(ps, e, count);
             VxNode* added = p->appendChildEx(e.get());
             if (added && added->isElementNode()) {
                 lastLoadingNode = added;
@@ -206,7 +248,7 @@ VxNode* VxDocument::loadNextNode() {
             continue;
         }
         case VxXmlParser::TEXT: {
-            VxNode* t = p->appendChildText(ps->getText());
+            VxNode* t = p->appendChildText(fitted(ps->getText()));
             if (t) {
                 lastLoadingNode = t;
                 return t;

@@ -105,6 +105,15 @@ void VxElement::setAttributeNS(VxName namespaceUri, VxName qname, const VxValue&
 
 void VxElement::setAttributeEx(VxName namespaceUri, VxName prefix, VxName localName,
                                const UnicodeString& value) {
+    if (ownerDocument && ownerDocument->uniqueAttributeTarget == this) {
+        // From the loader, which saw that no two attributes of this tag share a name: no
+        // search of the map for one to replace.
+        VxPtr<VxAttr> created = ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
+        if (!created) return;
+        attributeMap()->append(created);
+        created->setValue(VxValue(value));
+        return;
+    }
     setAttributeNS(namespaceUri, prefix, localName, VxValue(value));
 }
 

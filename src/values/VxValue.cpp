@@ -1,8 +1,11 @@
 #include <vorncommon/values/VxValue.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include <vorncommon/format/VxUtil.h>
 #include <vorncommon/values/VxColor.h>
@@ -52,7 +55,33 @@ VxValue::VxValue(bool b) : bits(bitfield(VX_TYPE_NAME, VX_UNIT_KEYWORD, 0)) {
 
 VxValue::VxValue(const UnicodeString& text, VxValueUnitType unit)
     : bits(bitfield(VX_TYPE_STRING, unit, 0)) {
-    data.s = new UnicodeString(text);
+    data.s = makeBlock(text.getBuffer(), text.length());
+}
+
+// The header and then exactly `length` code units: a short attribute value costs a 16- or
+// 32-byte block instead of a separate 64-byte UnicodeString.
+struct VxValue::StringBlock {
+    std::atomic<int32_t> refs;
+    int32_t length;
+    const char16_t* chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    char16_t* chars() { return reinterpret_cast<char16_t*>(this + 1); }
+};
+
+VxValue::StringBlock* VxValue::makeBlock(const char16_t* text, int32_t length) {
+    if (length <= 0 || !text) return nullptr;
+    void* mem =
+        ::operator new(sizeof(StringBlock) + sizeof(char16_t) * static_cast<size_t>(length));
+    StringBlock* b = new (mem) StringBlock{{1}, length};
+    std::memcpy(b->chars(), text, sizeof(char16_t) * static_cast<size_t>(length));
+    return b;
+}
+
+UnicodeString VxValue::blockText(const StringBlock* b) {
+    if (!b) return UnicodeString();
+    // Sized exactly: appending into a fresh string would reserve room to grow.
+    UnicodeString s(b->length, 0, 0);
+    s.append(b->chars(), b->length);
+    return s;
 }
 
 VxValue::VxValue(const VxColor& color) : bits(bitfield(VX_TYPE_INTEGER, VX_UNIT_COLOR, 0)) {
@@ -92,16 +121,19 @@ VxValue::VxValue(VxNamedValueMap* map) : bits(map ? bitfield(VX_TYPE_COMPOUND, 0
 
 void VxValue::copyOwned() {
     if (getValueType() == VX_TYPE_STRING) {
-        if (data.s) data.s = new UnicodeString(*data.s);
+        if (data.s) data.s->refs.fetch_add(1, std::memory_order_relaxed);
     } else if (data.o) {
         data.o->addRef();
     }
 }
 
 void VxValue::releaseOwned() {
-    if (getValueType() == VX_TYPE_STRING)
-        delete data.s;
-    else if (data.o)
+    if (getValueType() == VX_TYPE_STRING) {
+        if (data.s && data.s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            data.s->~StringBlock();
+            ::operator delete(data.s);
+        }
+    } else if (data.o)
         data.o->release();
     data.p = nullptr;
 }
@@ -131,7 +163,7 @@ bool VxValue::isEmpty() const {
     case VX_TYPE_NAME:
         return data.n == 0;
     case VX_TYPE_STRING:
-        return !data.s || data.s->isEmpty();
+        return !data.s || data.s->length == 0;
     default:
         return false;
     }
@@ -300,7 +332,7 @@ VxColor VxValue::getColorValue() const {
     }
     if (isName()) return VxColor(VxName(data.n));
     if (isString() && data.s) {
-        VxValue parsed = VxParser::parseColor(*data.s, true);
+        VxValue parsed = VxParser::parseColor(blockText(data.s), true);
         if (parsed.isColor()) return parsed.getColorValue();
         if (parsed.isName()) return VxColor(parsed.getNameValue());
     }
@@ -313,7 +345,7 @@ VxName VxValue::toVxName() const {
 }
 
 UnicodeString VxValue::getStringValue() const {
-    if (isString()) return data.s ? *data.s : UnicodeString();
+    if (isString()) return blockText(data.s);
     if (isName()) return VxNameTable::getSharedNameString(data.n);
     return UnicodeString();
 }
@@ -365,7 +397,7 @@ UnicodeString VxValue::textForm(int quoteMode) const {
     case VX_TYPE_NAME:
         return VxNameTable::getSharedNameString(data.n);
     case VX_TYPE_STRING: {
-        UnicodeString s = data.s ? *data.s : UnicodeString();
+        UnicodeString s = blockText(data.s);
         if (quoteMode && getUnitType() == VX_UNIT_LITERAL) return VxUtil::quoteString(s, quoteMode);
         if (quoteMode && getUnitType() == VX_UNIT_URI) return VxUtil::quoteUri(s);
         return s;

@@ -150,6 +150,14 @@ protected:
     int skipDepth = 0;
     bool pullMode = false;
     VxLock lock;
+
+private:
+    friend class VxElement;
+    /// Gives a new element the attributes of the parser's start tag.
+    void loadAttributes(VxXmlParser* ps, VxElement* e, int count);
+    /// The element the loader is giving attributes that it checked to be unique: its
+    /// setAttributeEx appends without searching the map.
+    VxElement* uniqueAttributeTarget = nullptr;
 };
 
 } // namespace VornCommon

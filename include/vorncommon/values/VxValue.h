@@ -269,11 +269,17 @@ private:
     double number() const { return isInteger() ? data.i : static_cast<double>(data.f); }
     UnicodeString textForm(int quoteMode) const;
 
+    /// Immutable shared UTF-16 text of a string value (null for the empty string); copies of a
+    /// value share it by reference count.
+    struct StringBlock;
+    static StringBlock* makeBlock(const char16_t* text, int32_t length);
+    static UnicodeString blockText(const StringBlock* block);
+
     union Data {
         int32_t i;
         float f;
         VxNameEnum n;
-        UnicodeString* s;
+        StringBlock* s;
         VxRCObject* o;
         void* p;
     } data;
