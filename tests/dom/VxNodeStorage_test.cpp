@@ -1,0 +1,146 @@
+// Node storage and the loader's fast paths: nodes carved from shared blocks outlive their
+// document and may be freed on any thread; attributes appended without a search stay unique.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <vorncommon/dom/VxDocument.h>
+
+#include "support/VxTestSupport.h"
+#include "xml/XmlParserImpl.h"
+
+using namespace VornCommon;
+using vxtest::utf8;
+
+namespace {
+
+std::string bigDocument(int items) {
+    std::string xml = "<r xmlns:p='urn:p'>";
+    for (int i = 0; i < items; ++i)
+        xml += "<e id='i" + std::to_string(i) + "' p:v='" + std::string(40, 'x') + "'>t" +
+               std::to_string(i) + "</e>\n";
+    return xml + "</r>";
+}
+
+VxPtr<VxDocument> loaded(const std::string& xml) {
+    VxPtr<VxDocument> doc(new VxDocument());
+    doc->loadXml(UnicodeString::fromUTF8(xml));
+    return doc;
+}
+
+} // namespace
+
+TEST(VxNodeStorage, NodesOutliveTheirDocument) {
+    // Enough nodes to fill several blocks, so that the held ones sit in blocks whose other
+    // nodes are all freed with the document.
+    VxPtr<VxDocument> doc = loaded(bigDocument(3000));
+    VxElement* r = doc->getDocumentElement();
+    ASSERT_TRUE(r);
+    VxPtr<VxNode> first = r->getFirstChild();
+    VxPtr<VxNode> last = r->getLastChild()->getPreviousSibling(); // before the last newline
+    VxPtr<VxNode> text = last->getFirstChild();
+    VxPtr<VxAttr> attr = static_cast<VxElement*>(last.get())->getAttributeNode(VxName(u"id"));
+    ASSERT_TRUE(first && last && text && attr);
+    r->removeAllChildNodes();
+    doc.reset();
+
+    EXPECT_EQ("i0", utf8(static_cast<VxElement*>(first.get())->getAttribute(VxName(u"id"))));
+    EXPECT_EQ("t2999", utf8(text->getText()));
+    EXPECT_EQ("i2999", utf8(attr->getText()));
+    EXPECT_EQ(last.get(), attr->getOwnerElement());
+    // A new document reuses the heap while the old nodes are still held.
+    VxPtr<VxDocument> other = loaded(bigDocument(3000));
+    EXPECT_EQ(3000, other->getDocumentElement()->getChildNodeCount() / 2);
+    EXPECT_EQ("t2999", utf8(text->getText()));
+}
+
+TEST(VxNodeStorage, NodesFreedOnOtherThreads) {
+    // Made on a thread that ends before they are freed, and the other way round.
+    std::vector<VxPtr<VxNode>> kept;
+    std::thread maker([&] {
+        VxPtr<VxDocument> doc = loaded(bigDocument(500));
+        for (VxNode* c = doc->getDocumentElement()->getFirstChild(); c; c = c->getNextSibling())
+            kept.push_back(c);
+    });
+    maker.join();
+    ASSERT_EQ(1000u, kept.size());
+    EXPECT_EQ("i499", utf8(static_cast<VxElement*>(kept[998].get())->getAttribute(VxName(u"id"))));
+    kept.clear();
+
+    VxPtr<VxDocument> doc = loaded(bigDocument(500));
+    VxPtr<VxNode> r = doc->getDocumentElement();
+    std::thread freer([&] {
+        r->removeAllChildNodes();
+        r.reset();
+    });
+    freer.join();
+    EXPECT_FALSE(doc->getDocumentElement()->hasChildNodes());
+}
+
+TEST(VxNodeStorage, NodesMoveBetweenParentsAcrossBlocks) {
+    VxPtr<VxDocument> doc = loaded(bigDocument(2000));
+    VxElement* r = doc->getDocumentElement();
+    VxPtr<VxElement> box = doc->createElementNS(VxName(), VxName(), VxName(u"box"));
+    r->appendChild(box);
+    // The first child was made in the load's first block, the box in a later one.
+    while (r->getFirstChild() != box.get()) box->appendChild(r->getFirstChild());
+    EXPECT_EQ(4000, box->getChildNodeCount());
+    EXPECT_EQ(1, r->getChildNodeCount());
+    VxPtr<VxNode> moved = box->removeChild(box->getFirstChild());
+    box.reset();
+    doc.reset();
+    EXPECT_EQ("t0", utf8(moved->getInnerText()));
+}
+
+TEST(VxNodeStorage, LoadedAttributesKeepOrderAndStayUnique) {
+    VxPtr<VxDocument> doc = loaded("<r xmlns:p='urn:p' b='1' a='2' p:a='3' c=''/>");
+    VxElement* r = doc->getDocumentElement();
+    VxNamedNodeMap* map = r->getAttributes();
+    std::string seen;
+    for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a))
+        seen += utf8(a->getNodeName().toString()) + "=" + utf8(a->getText()) + " ";
+    EXPECT_EQ("xmlns:p=urn:p b=1 a=2 p:a=3 c= ", seen);
+    EXPECT_TRUE(r->getAttribute(VxName(u"c")).isString());
+    // After the load the element's setters search again.
+    r->setAttributeEx(VxName(), VxName(), VxName(u"a"), u"9");
+    EXPECT_EQ(5, map->getLength());
+    EXPECT_EQ("9", utf8(r->getAttribute(VxName(u"a"))));
+}
+
+// A lenient parser that reports every attribute under one name.
+class SameNameParser : public XmlParserImpl {
+public:
+    VxName getAttributeNamespace(int) override { return VxName(); }
+    VxName getAttributePrefix(int) override { return VxName(); }
+    VxName getAttributeName(int) override { return VxName(u"same"); }
+};
+
+TEST(VxNodeStorage, RepeatedAttributesFromALenientParserReplace) {
+    VxPtr<VxDocument> doc(new VxDocument());
+    doc->setParser(new SameNameParser());
+    doc->loadXml(u"<r x='1' y='2' z='3'><c w='4'/></r>");
+    VxElement* r = doc->getDocumentElement();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(1, r->getAttributes()->getLength());
+    EXPECT_EQ("3", utf8(r->getAttribute(VxName(u"same"))));
+    EXPECT_EQ("4",
+              utf8(static_cast<VxElement*>(r->getFirstChild())->getAttribute(VxName(u"same"))));
+}
+
+TEST(VxNodeStorage, LongTextAndValuesRoundTrip) {
+    // Past the inline size of a string, past ICU's growth reserve, and with non-BMP text.
+    for (int n : {27, 28, 200, 5000}) {
+        std::string body(static_cast<size_t>(n), 'a');
+        body += "\xF0\x9D\x94\x98"; // U+1D518
+        VxPtr<VxDocument> doc = loaded("<r v='" + body + "'>" + body + "</r>");
+        VxElement* r = doc->getDocumentElement();
+        EXPECT_EQ(body, utf8(r->getFirstChild()->getText())) << n;
+        VxValue v = r->getAttribute(VxName(u"v"));
+        VxValue copy = v;
+        v = VxValue();
+        EXPECT_EQ(body, utf8(copy.getStringValue())) << n;
+        EXPECT_EQ(n + 2, r->getFirstChild()->getText().length());
+    }
+}
