@@ -172,6 +172,8 @@ XmlParserImpl::XmlParserImpl() {
     m_xmlnsName = VxName(u"xmlns");
     m_xmlNs = VxName(u"http://www.w3.org/XML/1998/namespace");
     m_xmlnsNs = VxName(u"http://www.w3.org/2000/xmlns/");
+    m_scriptName = VxName(u"script");
+    m_styleName = VxName(u"style");
     m_docBuf.resize(32 * 1024);
     resetState(false);
 }
@@ -198,6 +200,12 @@ void XmlParserImpl::setCallbackError(ErrorCallback callback, void* user) {
 void XmlParserImpl::setParserType(VxName parserType, VxName defaultType) {
     m_parserType = parserType;
     m_defaultType = defaultType;
+    updateSyntax();
+}
+
+void XmlParserImpl::updateSyntax() {
+    m_xhtml = isXHTMLSyntax();
+    m_html = !m_xhtml && isHTMLSyntax();
 }
 
 void XmlParserImpl::resetState(bool keepInput) {
@@ -250,6 +258,8 @@ void XmlParserImpl::resetState(bool keepInput) {
     m_endTagNoPop = false;
     m_cur = m_end = m_lineScan = m_docBuf.data();
     m_docCur = m_docEnd = nullptr;
+    m_rawText = false;
+    updateSyntax();
     if (!keepInput) {
         m_bomSeen = false;
         m_encodingName.clear();
@@ -300,6 +310,7 @@ void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeS
     }
     m_extension = extension;
     m_extension.toLower();
+    updateSyntax();
 }
 
 void XmlParserImpl::rewind() {
