@@ -238,7 +238,7 @@ private:
     void readStartTag();
     void checkDuplicatesSorted();
     void readEndTag();
-    void finishEndTag(bool savedNoPop, VxName prefix, VxName local);
+    void finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched);
     /// Returns false for the XML declaration, which gives no event.
     bool readProcessingInstruction(bool first);
     void readXmlDeclaration();

@@ -585,8 +585,7 @@ void XmlParserImpl::readEndTag() {
             char16_t after = m_cur[n];
             if (after == '>' || XmlChars::isSpace(after)) {
                 m_cur += n;
-                m_qnameBuf.assign(m_qnames.data() + el.qnameStart, n);
-                finishEndTag(savedNoPop, el.prefix, el.local);
+                finishEndTag(savedNoPop, el.prefix, el.local, true);
                 return;
             }
         }
@@ -595,10 +594,10 @@ void XmlParserImpl::readEndTag() {
     VxName prefix, local;
     bool named = readQName(prefix, local);
     if (!named) report(XERR_END_TAG_NAME);
-    finishEndTag(savedNoPop, prefix, local);
+    finishEndTag(savedNoPop, prefix, local, false);
 }
 
-void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local) {
+void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched) {
     if (m_elements.empty()) {
         report(XERR_END_TAG_MISMATCH, uniText(m_qnameBuf), UnicodeString());
         m_endTagNoPop = true;
@@ -607,9 +606,9 @@ void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local) {
         m_ns = VxName();
     } else {
         const Element& el = m_elements.back();
-        bool same = el.qnameLength == m_qnameBuf.size() &&
-                    std::memcmp(m_qnames.data() + el.qnameStart, m_qnameBuf.data(),
-                                m_qnameBuf.size() * sizeof(char16_t)) == 0;
+        bool same = matched || (el.qnameLength == m_qnameBuf.size() &&
+                                std::memcmp(m_qnames.data() + el.qnameStart, m_qnameBuf.data(),
+                                            m_qnameBuf.size() * sizeof(char16_t)) == 0);
         if (!same && m_html)
             same =
                 UnicodeString(m_qnames.data() + el.qnameStart, static_cast<int32_t>(el.qnameLength))
