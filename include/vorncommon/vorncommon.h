@@ -16,20 +16,39 @@
 // ---- values ----
 #include <vorncommon/values/VxName.h>
 #include <vorncommon/values/VxBuiltinNames.h>
+#include <vorncommon/values/VxLength.h>
+#include <vorncommon/values/VxValue.h>
+#include <vorncommon/values/VxValueArray.h>
+#include <vorncommon/values/VxColor.h>
+#include <vorncommon/values/VxTokenizer.h>
 #include <vorncommon/values/VxParser.h>
 #include <vorncommon/values/VxScript.h>
 #include <vorncommon/values/VxLang.h>
+#include <vorncommon/values/TransMatrix.h>
+#include <vorncommon/values/VxUnicodeRange.h>
+#include <vorncommon/values/VxPaper.h>
+#include <vorncommon/values/VxWritingMode.h>
 // ---- end values ----
 
 
 // ---- dom ----
 #include <vorncommon/dom/NamespaceManager.h>
+#include <vorncommon/dom/VxNode.h>
+#include <vorncommon/dom/VxNodeList.h>
+#include <vorncommon/dom/AttrNodeMap.h>
+#include <vorncommon/dom/VxNodeIterator.h>
+#include <vorncommon/dom/VxElement.h>
+#include <vorncommon/dom/VxAttr.h>
+#include <vorncommon/dom/VxTextNode.h>
+#include <vorncommon/dom/VxDocumentFragment.h>
+#include <vorncommon/dom/VxDocument.h>
 // ---- end dom ----
 
 
 // ---- xml ----
 #include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
+#include <vorncommon/xml/VxXmlSerializer.h>
 // ---- end xml ----
 
 
@@ -44,6 +63,7 @@
 
 // ---- uri ----
 #include <vorncommon/uri/VxUri.h>
+#include <vorncommon/uri/VxUriStream.h>
 // ---- end uri ----
 
 

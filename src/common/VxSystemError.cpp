@@ -108,6 +108,10 @@ UnicodeString systemErrorMessage(unsigned short code, const UnicodeString& arg1I
     case SYSERR_UNSUPPORTED_NODE_TYPE:
         m += u"Unsupported node type.";
         break;
+    case SYSERR_HIERARCHY_REQUEST:
+        m += arg1;
+        m += u" cannot be linked here: it is this node, one of its ancestors, or an attribute.";
+        break;
     default:
         m += u"VxErrorCodeVORNLIB";
         break;

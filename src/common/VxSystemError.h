@@ -56,6 +56,7 @@ enum SystemErrorCode : unsigned short {
     SYSERR_END_TAG_MISMATCH = 0x080F,
     SYSERR_UNEXPECTED_DOCDECL = 0x0810,
     SYSERR_UNSUPPORTED_NODE_TYPE = 0x0812,
+    SYSERR_HIERARCHY_REQUEST = 0x0813, // linking a node under itself, a descendant, or an attribute
 };
 
 /// I/O error codes (category 0x1000).

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <iosfwd>
 
 #include <unicode/unistr.h>
 
@@ -151,6 +152,34 @@ public:
     /// Installs the host's resource resolver and returns the previous one (null by default).
     static VxUriReferenceResolver2* setUriReferenceResolver2(VxUriReferenceResolver2* resolver);
     static VxUriReferenceResolver2* getUriReferenceResolver2();
+
+    // ---- Fetching (src/uri/VxUriFetch.cpp) ----
+
+    /// Opens the resource: the host's resolver first, then a local file, then HTTP(S) (data:
+    /// and jar: give null for now). The caller owns and deletes the stream; null when it cannot
+    /// be opened, with the reason in `errorMessage` for HTTP. `info` and `errorMessage` may be
+    /// null. With `followRedirection`, an HTTP redirection makes the final URL this URI's text.
+    /// Never throws.
+    std::istream* getStream(ContentInfo* info, UnicodeString* errorMessage, bool followRedirection);
+    std::istream* getStream() { return getStream(nullptr, nullptr, false); }
+    /// The bytes the installed VxUriReferenceResolver2 supplies, in a new VxMemStream (owned by
+    /// the caller); null when there is no resolver or it declines.
+    std::istream* getStreamFromResolver() const;
+    /// The local file opened for binary reading and writing; null for other schemes or when it
+    /// cannot be opened. Owned by the caller.
+    std::fstream* getFStream() const;
+    /// The local file opened (truncated) for binary writing; null as above. Owned by the caller.
+    std::ostream* getOStream() const;
+    /// For http: and https: URIs, asks the server and takes the URL reached through
+    /// redirections as this URI's text; true when there was a redirection.
+    bool checkRedirection();
+    /// Rewinds `in` and tests for the gzip signature 1F 8B (false on any failure); the stream
+    /// is left at its start.
+    static bool isGzip(std::istream& in);
+    /// Opens the resource and tests its first two bytes for the gzip signature.
+    bool isGzip();
+
+    // ---- end of fetching ----
 
 protected:
     UnicodeString uriString;

@@ -59,7 +59,15 @@ public:
 
     // ---- Serializer factory and stylesheets ----
 
-
+    /// A new XmlSerializerImpl, without output.
+    static VxPtr<class VxXmlSerializer> createXmlSerializer();
+    /// The namespace of the document's root element, stored with its local name in `rootName`
+    /// (null names when there is no element), except that an XSL-FO "root" carrying an
+    /// xsl:version attribute (a simplified stylesheet) answers the XSLT namespace. Parse errors
+    /// are thrown.
+    static VxName getXSLStylesheetNamespace(VxName& rootName, std::istream& stream);
+    /// The same for a document named by a URI text.
+    static VxName getXSLStylesheetNamespace(VxName& rootName, const UnicodeString& uriText);
 
     // ---- end of serializer section ----
 

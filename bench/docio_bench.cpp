@@ -1,0 +1,228 @@
+// Building and writing whole trees: VxDocument::load from a stream against libxml2's
+// xmlReadMemory and pugixml's in-place load, and VxDocument::save against xmlDocDumpMemory,
+// on the generated data-oriented (~50 MB) and mixed-content (~20 MB) documents. Besides the
+// speed, each load reports the heap it keeps (mallinfo2 before and after, tree freed outside the
+// timing) as a multiple of the input size: counter "mem_x". The documents are generated on
+// first run into $VX_BENCH_DATA (default: ./bench-data).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#ifdef VX_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+
+#include <vorncommon/dom/VxDocument.h>
+#include <vorncommon/xml/VxXmlUtil.h>
+
+using namespace VornCommon;
+
+namespace {
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+std::string generatorPath() {
+    for (const std::string& p : {std::string(VX_SOURCE_DIR) + "/../shared/bench/gen_xml.py",
+                                 std::string("/work/shared/bench/gen_xml.py")})
+        if (exists(p)) return p;
+    return std::string();
+}
+
+const std::string& document(const std::string& name) {
+    static std::string data, doc;
+    std::string& slot = name == "data-50m.xml" ? data : doc;
+    if (!slot.empty()) return slot;
+    const char* env = std::getenv("VX_BENCH_DATA");
+    const std::string dir = env ? env : "bench-data";
+    const std::string path = dir + "/" + name;
+    if (!exists(path)) {
+        const std::string cmd =
+            "mkdir -p '" + dir + "' && python3 '" + generatorPath() + "' '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0)
+            std::fprintf(stderr, "generator failed: %s\n", cmd.c_str());
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    slot = ss.str();
+    return slot;
+}
+
+// Heap in use: small blocks plus mmapped large ones.
+size_t heapInUse() {
+    struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+void report(benchmark::State& state, size_t bytes, size_t grown) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["mem_x"] = static_cast<double>(grown) / static_cast<double>(bytes);
+}
+
+// ---- load ----
+
+void BM_Load_VornCommon(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::istringstream in(bytes);
+        malloc_trim(0);
+        size_t before = heapInUse();
+        state.ResumeTiming();
+        VxPtr<VxDocument> doc(new VxDocument());
+        doc->load(in);
+        state.PauseTiming();
+        grown = heapInUse() - before;
+        benchmark::DoNotOptimize(doc->getDocumentElement());
+        doc.reset();
+        state.ResumeTiming();
+    }
+    report(state, bytes.size(), grown);
+}
+
+void BM_Load_Libxml2(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        size_t before = heapInUse();
+        state.ResumeTiming();
+        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                      nullptr, XML_PARSE_NONET);
+        state.PauseTiming();
+        grown = heapInUse() - before;
+        if (!doc) state.SkipWithError("libxml2 failed");
+        xmlFreeDoc(doc);
+        state.ResumeTiming();
+    }
+    report(state, bytes.size(), grown);
+}
+
+// The parser alone, asked everything the loader asks: load minus this is the tree's share.
+void BM_ParseOnly_VornCommon(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t sink = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::istringstream in(bytes);
+        state.ResumeTiming();
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        p->setInput(in, UnicodeString(), UnicodeString());
+        for (;;) {
+            VxXmlParser::EventType t = p->next();
+            if (t == VxXmlParser::END_DOCUMENT) break;
+            if (t == VxXmlParser::START_TAG) {
+                sink += p->getNamespace().getValue() + p->getPrefix().getValue() +
+                        p->getName().getValue() + p->getLineNumber() + p->getColumnNumber();
+                int n = p->getAttributeCount();
+                for (int i = 0; i < n; ++i)
+                    sink += p->getAttributeNamespace(i).getValue() +
+                            p->getAttributePrefix(i).getValue() +
+                            p->getAttributeName(i).getValue() + p->getAttributeValue(i).length();
+            } else if (t == VxXmlParser::TEXT) {
+                sink += p->getText().length();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+#ifdef VX_HAVE_PUGIXML
+// In place: the copy of the input becomes part of the tree, so it counts as memory but not time.
+void BM_Load_Pugixml(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        size_t before = heapInUse();
+        char* buf = static_cast<char*>(pugi::get_memory_allocation_function()(bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), buf);
+        state.ResumeTiming();
+        auto* doc = new pugi::xml_document();
+        pugi::xml_parse_result r = doc->load_buffer_inplace_own(buf, bytes.size());
+        state.PauseTiming();
+        grown = heapInUse() - before;
+        if (!r) state.SkipWithError("pugixml failed");
+        delete doc;
+        state.ResumeTiming();
+    }
+    report(state, bytes.size(), grown);
+}
+#endif
+
+// ---- save ----
+
+void BM_Save_VornCommon(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    VxPtr<VxDocument> doc(new VxDocument());
+    {
+        std::istringstream in(bytes);
+        doc->load(in);
+    }
+    size_t written = 0;
+    for (auto _ : state) {
+        std::ostringstream out;
+        doc->save(out, nullptr, u"UTF-8");
+        written = out.tellp();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    state.counters["out_MB"] = static_cast<double>(written) / 1e6;
+}
+
+void BM_Save_Libxml2(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET);
+    if (!doc) return state.SkipWithError("libxml2 failed");
+    size_t written = 0;
+    for (auto _ : state) {
+        xmlChar* mem = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(doc, &mem, &size);
+        written = static_cast<size_t>(size);
+        xmlFree(mem);
+    }
+    xmlFreeDoc(doc);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    state.counters["out_MB"] = static_cast<double>(written) / 1e6;
+}
+
+#define DOCIO_BENCH(fn)                                                                            \
+    BENCHMARK_CAPTURE(fn, data50m, "data-50m.xml")->Unit(benchmark::kMillisecond)->Iterations(3);  \
+    BENCHMARK_CAPTURE(fn, doc20m, "doc-20m.xml")->Unit(benchmark::kMillisecond)->Iterations(3)
+
+DOCIO_BENCH(BM_Load_VornCommon);
+DOCIO_BENCH(BM_ParseOnly_VornCommon);
+DOCIO_BENCH(BM_Load_Libxml2);
+#ifdef VX_HAVE_PUGIXML
+DOCIO_BENCH(BM_Load_Pugixml);
+#endif
+DOCIO_BENCH(BM_Save_VornCommon);
+DOCIO_BENCH(BM_Save_Libxml2);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+// Reading an HTTP or HTTPS resource as a byte stream, following redirections by hand.
+#ifndef VORNCOMMON_URI_VXURISTREAM_H
+#define VORNCOMMON_URI_VXURISTREAM_H
+
+#include <istream>
+#include <streambuf>
+
+#include <unicode/unistr.h>
+
+namespace VornCommon {
+
+using icu::UnicodeString;
+
+/// Stream buffer over one HTTP(S) GET. The constructor sends the request, follows up to nine
+/// redirections (http and https only) and reads the response headers; the body arrives as the
+/// reader asks for it. When the open fails, `getErrorMessage()` says why and the buffer reads
+/// as empty. Never throws for network or server problems.
+class VxUriStreamBuf : public std::streambuf {
+public:
+    /// Bytes kept in front of the read position for putting characters back.
+    static constexpr int PUTBACK_SIZE = 16;
+    /// Redirections followed at most; one more fails.
+    static constexpr int MAX_REDIRECTIONS = 9;
+
+    /// Opens `uri`. With `headOnly` it stops after the redirections (nothing is read).
+    explicit VxUriStreamBuf(const UnicodeString& uri, bool headOnly = false);
+    /// Closes the connection and frees the buffer.
+    ~VxUriStreamBuf() override;
+    VxUriStreamBuf(const VxUriStreamBuf&) = delete;
+    VxUriStreamBuf& operator=(const VxUriStreamBuf&) = delete;
+
+    /// True when the body can be read (status 2xx, buffer allocated).
+    bool isOpen() const { return buffer != nullptr; }
+    int getStatusCode() const { return statusCode; }
+    /// Media type without parameters, trimmed.
+    const UnicodeString& getContentType() const { return contentType; }
+    /// The charset parameter of Content-Type, without quotes; empty when absent.
+    const UnicodeString& getCharset() const { return charset; }
+    const UnicodeString& getContentLanguage() const { return contentLanguage; }
+    /// Content-Length, -1 when not announced.
+    int getContentLength() const { return contentLength; }
+    /// Empty when the open succeeded.
+    const UnicodeString& getErrorMessage() const { return errorMessage; }
+    /// The URL reached through redirections; empty when there was none.
+    const UnicodeString& getFinalUri() const { return finalUri; }
+    /// Bytes asked of the connection per refill.
+    unsigned int getChunkSize() const { return chunkSize; }
+    /// The user agent sent with every request: the library, its version and the platform.
+    static const char* getUserAgent();
+
+protected:
+    int_type underflow() override;
+
+private:
+    struct Transfer;
+
+    char* buffer = nullptr;
+    int statusCode = 0;
+    UnicodeString contentType;
+    UnicodeString charset;
+    UnicodeString contentLanguage;
+    int contentLength = -1;
+    UnicodeString errorMessage;
+    UnicodeString finalUri;
+    Transfer* transfer = nullptr; // the libcurl session and request
+    unsigned int chunkSize = 0;
+};
+
+/// An input stream over a VxUriStreamBuf it owns.
+class VxUriStream : public std::istream {
+public:
+    explicit VxUriStream(const UnicodeString& uri, bool headOnly = false)
+        : std::istream(nullptr), buf(uri, headOnly) {
+        rdbuf(&buf);
+    }
+    VxUriStreamBuf& getStreamBuf() { return buf; }
+    const VxUriStreamBuf& getStreamBuf() const { return buf; }
+
+private:
+    VxUriStreamBuf buf;
+};
+
+} // namespace VornCommon
+
+#endif

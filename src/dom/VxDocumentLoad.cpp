@@ -1,0 +1,223 @@
+// Loading: feeding a parser's events into a tree, all at once or one node per request.
+#include <vorncommon/dom/VxDocument.h>
+
+#include <vorncommon/streams/VxStrStream.h>
+#include <vorncommon/uri/VxUri.h>
+#include <vorncommon/values/VxBuiltinNames.h>
+#include <vorncommon/xml/VxXmlUtil.h>
+
+#include "common/VxSystemError.h"
+
+namespace VornCommon {
+
+VxXmlParser* VxDocument::getParser() {
+    if (!parser) parser = VxXmlUtil::createXmlParser();
+    return parser.get();
+}
+
+VxXmlSerializer* VxDocument::getSerializer() {
+    if (!serializer) serializer = VxXmlUtil::createXmlSerializer();
+    return serializer.get();
+}
+
+void VxDocument::setParser(VxXmlParser* p) {
+    parser = p;
+    documentUri.remove();
+}
+
+void VxDocument::setSerializer(VxXmlSerializer* s) {
+    serializer = s;
+}
+
+void VxDocument::setBaseUri(const UnicodeString& uri) {
+    VxUri u(uri);
+    u.checkRedirection();
+    baseUri = u.toString();
+}
+
+// ---- starting a load ----
+
+void VxDocument::load(VxUri& uri, VxNode* target) {
+    VxMutex guard(lock);
+    VxXmlParser* p = getParser();
+    // Fetched here so that every scheme the URI layer serves (and the host's resolver) can be
+    // loaded; the document keeps the stream until the load ends.
+    std::unique_ptr<std::istream> stream(uri.getStream(nullptr, nullptr, true));
+    if (!stream) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
+    try {
+        p->setInput(*stream, UnicodeString(), baseUri.isEmpty() ? uri.toString() : baseUri);
+    } catch (...) {
+        p->closeStream();
+        endLoad();
+        throw;
+    }
+    input = std::move(stream);
+    if (!target || target == this) documentUri = uri.toString();
+    startLoad(target);
+    if (!pullMode) loadAll();
+}
+
+void VxDocument::load(const UnicodeString& uriText, VxNode* target) {
+    VxUri uri(uriText);
+    load(uri, target);
+}
+
+void VxDocument::load(std::istream& stream, VxNode* target) {
+    VxMutex guard(lock);
+    if (!target || target == this) documentUri.remove();
+    VxXmlParser* p = getParser();
+    try {
+        p->setInput(stream, UnicodeString(), baseUri);
+    } catch (...) {
+        p->closeStream();
+        endLoad();
+        throw;
+    }
+    input.reset();
+    startLoad(target);
+    if (!pullMode) loadAll();
+}
+
+void VxDocument::load() {
+    VxMutex guard(lock);
+    getParser();
+    startLoad(nullptr);
+    if (!pullMode) loadAll();
+}
+
+void VxDocument::loadXml(const UnicodeString& xml, VxNode* target) {
+    VxMutex guard(lock);
+    if (!target || target == this) documentUri.remove();
+    VxStrStream stream(xml);
+    VxXmlParser* p = getParser();
+    try {
+        p->setInput(stream, u"UTF-16", baseUri);
+        input.reset();
+        startLoad(target);
+        loadAll();
+    } catch (...) {
+        // The stream dies with this call: the parser must not keep reading it.
+        p->closeStream();
+        endLoad();
+        throw;
+    }
+    p->closeStream();
+}
+
+void VxDocument::startLoad(VxNode* target) {
+    VxNode* t = target ? target : this;
+    t->removeAllChildNodes();
+    t->setFlag(FLAG_LOADING, true);
+    lastLoadingNode = t;
+    loadTarget = t;
+    skipDepth = 0;
+}
+
+void VxDocument::loadAll() {
+    while (loadNextNode()) {
+    }
+}
+
+void VxDocument::abort() {
+    VxMutex guard(lock);
+    endLoad();
+}
+
+void VxDocument::endLoad() {
+    lastLoadingNode = nullptr;
+    loadTarget = nullptr;
+    // The parser must not keep reading a stream that goes away with the document's hold.
+    if (input) {
+        if (parser) parser->closeStream();
+        input.reset();
+    }
+}
+
+// ---- building nodes ----
+
+namespace {
+inline void markLoaded(VxNode* n) {
+    n->setFlag(VxNode::FLAG_LOADING, false);
+    n->setFlag(VxNode::FLAG_LOADED, true);
+}
+} // namespace
+
+VxNode* VxDocument::loadNextNode() {
+    VxMutex guard(lock);
+    if (!lastLoadingNode) return nullptr;
+    VxNode* p = lastLoadingNode;
+    if (p->isText() && !p->isLoading()) p = p->getParentNodeFast();
+    VxXmlParser* ps = getParser();
+
+    VxXmlParser::EventType ev = ps->next();
+    for (;;) {
+        if (skipDepth) {
+            if (ev == VxXmlParser::END_TAG && ps->getDepth() == skipDepth) {
+                skipDepth = 0;
+                ev = ps->next();
+                continue;
+            }
+            if (ev != VxXmlParser::END_DOCUMENT) {
+                ev = ps->next();
+                continue;
+            }
+            skipDepth = 0;
+        }
+        switch (ev) {
+        case VxXmlParser::END_TAG:
+            markLoaded(p);
+            p = p->getParentNodeUncomplemental();
+            if (!p) {
+                endLoad();
+                return nullptr;
+            }
+            // Keep the position current so that a parse error thrown below leaves a load
+            // that would go on in the right element.
+            lastLoadingNode = p;
+            ev = ps->next();
+            continue;
+        case VxXmlParser::END_DOCUMENT:
+            // Elements left open (the parser reported their missing end tags to a callback)
+            // are finished too, so that navigation stops asking for more.
+            for (VxNode* n = p; n; n = n->getParentNodeFast()) {
+                markLoaded(n);
+                if (n == loadTarget) break;
+            }
+            endLoad();
+            return nullptr;
+        case VxXmlParser::START_TAG: {
+            VxPtr<VxElement> e =
+                createElementNS(ps->getNamespace(), ps->getPrefix(), ps->getName());
+            e->setFlag(FLAG_LOADING, true);
+            e->setSourceLineNumber(ps->getLineNumber());
+            e->setSourceColumnNumber(ps->getColumnNumber());
+            int count = ps->getAttributeCount();
+            for (int i = 0; i < count; ++i)
+                e->setAttributeEx(ps->getAttributeNamespace(i), ps->getAttributePrefix(i),
+                                  ps->getAttributeName(i), ps->getAttributeValue(i));
+            VxNode* added = p->appendChildEx(e.get());
+            if (added && added->isElementNode()) {
+                lastLoadingNode = added;
+                return added;
+            }
+            // Refused by a subclass: drop the element with everything inside it.
+            skipDepth = ps->getDepth();
+            ev = ps->next();
+            continue;
+        }
+        case VxXmlParser::TEXT: {
+            VxNode* t = p->appendChildText(ps->getText());
+            if (t) {
+                lastLoadingNode = t;
+                return t;
+            }
+            ev = ps->next();
+            continue;
+        }
+        default:
+            raiseSystemError(SYSERR_CANNOT_SET_VALUE, LOC_DOCUMENT_LOAD_NEXT_NODE);
+        }
+    }
+}
+
+} // namespace VornCommon

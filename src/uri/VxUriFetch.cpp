@@ -1,0 +1,150 @@
+// Fetching the resource behind a VxUri: the host's resolver, local files, and HTTP(S) through
+// VxUriStream. data: and jar: URIs are not fetched here yet (they give null).
+#include <vorncommon/uri/VxUri.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <vorncommon/streams/VxMemStream.h>
+#include <vorncommon/uri/VxUriStream.h>
+
+namespace VornCommon {
+
+namespace {
+
+std::string narrowPath(const UnicodeString& path) {
+    std::string s;
+    path.toUTF8String(s);
+    return s;
+}
+
+bool isDirectoryPath(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void clearInfo(VxUri::ContentInfo* info) {
+    if (!info) return;
+    info->contentType.remove();
+    info->charset.remove();
+    info->contentLanguage.remove();
+    info->contentLength = -1;
+}
+
+void appendToMemStream(size_t length, const void* bytes, void* context) {
+    if (length > 0 && bytes)
+        static_cast<VxMemStream*>(context)->write(static_cast<const char*>(bytes),
+                                                  static_cast<std::streamsize>(length));
+}
+
+bool startsWithHttp(const UnicodeString& s) {
+    return s.startsWith(u"http:") || s.startsWith(u"https:");
+}
+
+} // namespace
+
+std::istream* VxUri::getStream(ContentInfo* info, UnicodeString* errorMessage,
+                               bool followRedirection) {
+    try {
+        if (std::istream* resolved = getStreamFromResolver()) {
+            clearInfo(info);
+            return resolved;
+        }
+        if (isFile()) {
+            const std::string path = narrowPath(getLocalPath());
+            if (path.empty() || isDirectoryPath(path)) return nullptr;
+            auto file = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
+            if (!file->is_open()) return nullptr;
+            clearInfo(info);
+            return file.release();
+        }
+        if (isDataScheme() || isJarScheme()) return nullptr;
+
+        auto stream = std::make_unique<VxUriStream>(uriString);
+        const VxUriStreamBuf& buf = stream->getStreamBuf();
+        if (errorMessage) *errorMessage = buf.getErrorMessage();
+        if (!buf.isOpen()) return nullptr;
+        if (info) {
+            info->contentType = buf.getContentType();
+            info->charset = buf.getCharset();
+            info->contentLanguage = buf.getContentLanguage();
+            info->contentLength = buf.getContentLength();
+        }
+        if (followRedirection && !buf.getFinalUri().isEmpty()) uriString = buf.getFinalUri();
+        return stream.release();
+    } catch (...) {
+        if (errorMessage) *errorMessage = UnicodeString(u"Unknown exception");
+        return nullptr;
+    }
+}
+
+std::istream* VxUri::getStreamFromResolver() const {
+    VxUriReferenceResolver2* resolver = getUriReferenceResolver2();
+    if (!resolver) return nullptr;
+    auto stream = std::make_unique<VxMemStream>(nullptr, 8192);
+    UnicodeString terminated(uriString); // getTerminatedBuffer may modify its string
+    if (!resolver->resolve(terminated.getTerminatedBuffer(), &appendToMemStream, stream.get()))
+        return nullptr;
+    stream->clear();
+    stream->seekg(0);
+    return stream.release();
+}
+
+std::fstream* VxUri::getFStream() const {
+    if (!isFile()) return nullptr;
+    const std::string path = narrowPath(getLocalPath());
+    if (path.empty() || isDirectoryPath(path)) return nullptr;
+    auto f = std::make_unique<std::fstream>(path, std::ios::in | std::ios::out | std::ios::binary);
+    return f->is_open() ? f.release() : nullptr;
+}
+
+std::ostream* VxUri::getOStream() const {
+    if (!isFile()) return nullptr;
+    const std::string path = narrowPath(getLocalPath());
+    if (path.empty() || isDirectoryPath(path)) return nullptr;
+    auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::binary);
+    return f->is_open() ? f.release() : nullptr;
+}
+
+bool VxUri::checkRedirection() {
+    if (!startsWithHttp(uriString)) return false;
+    VxUriStreamBuf probe(uriString, true);
+    if (probe.getFinalUri().isEmpty()) return false;
+    uriString = probe.getFinalUri();
+    return true;
+}
+
+bool VxUri::isGzip(std::istream& in) {
+    try {
+        in.clear();
+        in.seekg(0);
+        char magic[2] = {0, 0};
+        in.read(magic, 2);
+        const bool gzip = in.gcount() == 2 && static_cast<unsigned char>(magic[0]) == 0x1F &&
+                          static_cast<unsigned char>(magic[1]) == 0x8B;
+        // Leave the stream at its start again for whoever reads it next.
+        in.clear();
+        in.seekg(0);
+        return gzip;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool VxUri::isGzip() {
+    std::unique_ptr<std::istream> in(getStream());
+    if (!in) return false;
+    try {
+        char magic[2] = {0, 0};
+        in->read(magic, 2);
+        return in->gcount() == 2 && static_cast<unsigned char>(magic[0]) == 0x1F &&
+               static_cast<unsigned char>(magic[1]) == 0x8B;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace VornCommon

@@ -1,0 +1,269 @@
+// The serializer's character writer: escaping by option set and the three output forms, and the
+// output buffer it writes into.
+#include <vorncommon/xml/VxXmlSerializer.h>
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+
+namespace VornCommon {
+
+namespace {
+
+// What happens to a unit below U+0080 under an option set; 0 copies it as one byte.
+enum AsciiAction : uint8_t { COPY = 0, DROP, REFERENCE, AMP, LT, GT, QUOT };
+
+// One table per option set, indexed by (options & 0x1E) | (options != 0): only "any bit" and
+// the bits 0x02..0x10 change the result.
+struct ActionTables {
+    uint8_t table[32][128];
+    ActionTables() {
+        for (unsigned idx = 0; idx < 32; ++idx) {
+            for (unsigned c = 0; c < 128; ++c) {
+                const bool ws = c == 0x09 || c == 0x0A || c == 0x0D;
+                uint8_t a = COPY;
+                if (idx != 0) {
+                    if (c == '&')
+                        a = AMP;
+                    else if (c == '<')
+                        a = LT;
+                    else if (c == '>')
+                        a = GT;
+                    else if (c == '"' && (idx & XmlSerializerImpl::ESCAPE_QUOT))
+                        a = QUOT;
+                    else if (c == '\'' && (idx & XmlSerializerImpl::ESCAPE_APOS))
+                        a = REFERENCE;
+                    else if ((c < 0x20 || c == 0x7F) &&
+                             ((idx & XmlSerializerImpl::ESCAPE_CONTROL) ||
+                              (ws && (idx & XmlSerializerImpl::ESCAPE_WHITESPACE))))
+                        a = REFERENCE;
+                }
+                // Other controls cannot appear in XML 1.0 at all, not even as references.
+                if (a == COPY && c < 0x20 && !ws) a = DROP;
+                table[idx][c] = a;
+            }
+        }
+    }
+};
+
+const ActionTables kActions;
+
+// At most this many bytes come out of one UTF-16 unit ("&#65533;" for a lone surrogate in the
+// ASCII form; a pair gives at most "&#1114111;" for two units).
+constexpr size_t kMaxBytesPerUnit = 8;
+constexpr int kChunkUnits = 4096;
+
+inline char* putReference(char* p, UChar32 c) {
+    char digits[8];
+    int n = 0;
+    auto v = static_cast<uint32_t>(c);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    *p++ = '&';
+    *p++ = '#';
+    while (n) *p++ = digits[--n];
+    *p++ = ';';
+    return p;
+}
+
+#if defined(__SSE2__)
+// Bit i (two bits per unit) is set for each of the 8 units at s that may need more than a plain
+// byte copy: outside U+0020..U+007E, or one of & < > " '. The table decides on those.
+inline unsigned specialMask(__m128i v) {
+    __m128i m = _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), // also >= U+8000
+                             _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E)));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('&')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('\'')));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
+inline char* putLiteral(char* p, const char* s, size_t n) {
+    std::memcpy(p, s, n);
+    return p + n;
+}
+
+} // namespace
+
+void XmlSerializerImpl::growBuffer(size_t n) {
+    size_t size = outBuffer.size() < kFlushSize ? kFlushSize : outBuffer.size();
+    while (size < bufLength + n) size *= 2;
+    outBuffer.resize(size);
+}
+
+// Writes a code point from U+0080 on in the current form; the caller has reserved room.
+char* XmlSerializerImpl::writeCodePoint(char* p, UChar32 c) {
+    if (form == FORM_ASCII) return putReference(p, c);
+    // Shift_JIS: the cp932 bytes when they convert back to the same character.
+    uint32_t entry = 0;
+    if (c <= 0xFFFF && !sjisCache.empty()) entry = sjisCache[c];
+    if (entry == 0) {
+        entry = 1;
+        UErrorCode status = U_ZERO_ERROR;
+        if (!sjis) sjis = ucnv_open("cp932", &status);
+        if (sjis && U_SUCCESS(status)) {
+            UChar in[2];
+            int32_t inLen = 0;
+            U16_APPEND_UNSAFE(in, inLen, c);
+            char bytes[8];
+            int32_t n = ucnv_fromUChars(sjis, bytes, sizeof bytes, in, inLen, &status);
+            UChar back[4];
+            int32_t backLen = U_SUCCESS(status) && n > 0 && n <= 3
+                                  ? ucnv_toUChars(sjis, back, 4, bytes, n, &status)
+                                  : 0;
+            if (U_SUCCESS(status) && backLen == inLen && back[0] == in[0] &&
+                (inLen == 1 || back[1] == in[1])) {
+                entry = static_cast<uint32_t>(n) << 24;
+                for (int i = 0; i < n; ++i)
+                    entry |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i]))
+                             << (8 * (2 - i));
+            }
+        }
+        if (c <= 0xFFFF) {
+            if (sjisCache.empty()) sjisCache.assign(0x10000, 0);
+            sjisCache[c] = entry;
+        }
+    }
+    if (entry == 1) return putReference(p, c);
+    int n = static_cast<int>(entry >> 24);
+    for (int i = 0; i < n; ++i) *p++ = static_cast<char>((entry >> (8 * (2 - i))) & 0xFF);
+    return p;
+}
+
+std::string XmlSerializerImpl::encodeText(const UnicodeString& s, unsigned options) {
+    const size_t start = bufLength;
+    writeChars(s, options);
+    std::string r(outBuffer.data() + start, bufLength - start);
+    bufLength = start;
+    return r;
+}
+
+void XmlSerializerImpl::writeChars(const UChar* s, int length, unsigned options) {
+    const uint8_t* actions = kActions.table[(options & 0x1E) | (options != 0 ? 1 : 0)];
+    const bool utf8 = form == FORM_UTF8;
+    int i = 0;
+    while (i < length) {
+        // Room for a chunk; a pair straddling the chunk end is read whole (end is length).
+        const int chunkEnd = length - i > kChunkUnits ? i + kChunkUnits : length;
+        char* p = reserve(static_cast<size_t>(chunkEnd - i + 1) * kMaxBytesPerUnit);
+        while (i < chunkEnd) {
+#if defined(__SSE2__)
+            // Plain ASCII runs go 8 units at a time.
+            while (i + 8 <= chunkEnd) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const unsigned mask = specialMask(v);
+                if (mask == 0) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+                    p += 8;
+                    i += 8;
+                    continue;
+                }
+                // Copy the plain units in front of the first special one; it goes below.
+                const int plain = __builtin_ctz(mask) / 2;
+                for (int k = 0; k < plain; ++k) *p++ = static_cast<char>(s[i + k]);
+                i += plain;
+                break;
+            }
+            if (i >= chunkEnd) break;
+#endif
+            UChar c = s[i];
+            if (c < 0x80) {
+                const uint8_t a = actions[c];
+                ++i;
+                if (a == COPY) {
+                    *p++ = static_cast<char>(c);
+                    continue;
+                }
+                switch (a) {
+                case DROP:
+                    break;
+                case REFERENCE:
+                    p = putReference(p, c);
+                    break;
+                case AMP:
+                    p = putLiteral(p, "&amp;", 5);
+                    break;
+                case LT:
+                    p = putLiteral(p, "&lt;", 4);
+                    break;
+                case GT:
+                    p = putLiteral(p, "&gt;", 4);
+                    break;
+                default:
+                    p = putLiteral(p, "&quot;", 6);
+                    break;
+                }
+                continue;
+            }
+            ++i;
+            if (utf8 && c < 0x800) {
+                *p++ = static_cast<char>(0xC0 | (c >> 6));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+                continue;
+            }
+            UChar32 cp = c;
+            if (U16_IS_SURROGATE(c)) {
+                if (U16_IS_SURROGATE_LEAD(c) && i < length && U16_IS_TRAIL(s[i])) {
+                    cp = U16_GET_SUPPLEMENTARY(c, s[i]);
+                    ++i;
+                } else {
+                    // A lone surrogate is no character: neither its UTF-8 form nor a reference
+                    // to it is well-formed, so it becomes the replacement character.
+                    cp = 0xFFFD;
+                }
+            }
+            if (!utf8) {
+                p = writeCodePoint(p, cp);
+            } else if (cp < 0x10000) {
+                *p++ = static_cast<char>(0xE0 | (cp >> 12));
+                *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                *p++ = static_cast<char>(0xF0 | (cp >> 18));
+                *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+            }
+        }
+        bufLength = static_cast<size_t>(p - outBuffer.data());
+    }
+}
+
+void XmlSerializerImpl::fillNameSlot(NameSlot& slot, VxName name) {
+    const size_t start = bufLength;
+    writeChars(name.toString(), 0);
+    const size_t n = bufLength - start;
+    bufLength = start;
+    slot.key = name.getValue();
+    if (n <= sizeof slot.bytes) {
+        std::memcpy(slot.bytes, outBuffer.data() + start, n);
+        slot.length = static_cast<uint8_t>(n);
+    } else {
+        slot.length = kNameTooLong;
+    }
+}
+
+void XmlSerializerImpl::writeName(VxName name) {
+    if (nameCache.empty()) nameCache.resize(kNameSlots);
+    NameSlot& slot = nameCache[static_cast<uint32_t>(name.getValue()) % kNameSlots];
+    if (slot.key != name.getValue() || slot.length == 0) fillNameSlot(slot, name);
+    if (slot.length == kNameTooLong) {
+        writeChars(name.toString(), 0);
+        return;
+    }
+    char* p = reserve(sizeof slot.bytes);
+    std::memcpy(p, slot.bytes, sizeof slot.bytes); // fixed size: one cheap copy
+    bufLength += slot.length;
+}
+
+} // namespace VornCommon

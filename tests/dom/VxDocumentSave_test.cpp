@@ -1,0 +1,242 @@
+// Saving trees: round trips, typed attribute values, streaming output, stylesheet probing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <vorncommon/common/VxError.h>
+#include <vorncommon/dom/VxDocument.h>
+#include <vorncommon/values/VxBuiltinNames.h>
+#include <vorncommon/values/VxColor.h>
+#include <vorncommon/values/VxValueArray.h>
+#include <vorncommon/xml/VxXmlUtil.h>
+
+#include "support/VxTestSupport.h"
+
+using namespace VornCommon;
+using vxtest::utf8;
+
+namespace {
+
+VxPtr<VxDocument> newDoc() {
+    return VxPtr<VxDocument>(new VxDocument());
+}
+
+// The markup after the XML declaration and the generator comment.
+std::string body(const UnicodeString& xml) {
+    std::string s = utf8(xml);
+    size_t p = s.find("-->");
+    return p == std::string::npos ? s : s.substr(p + 3);
+}
+
+const char16_t* kDoc = u"<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\" xml:lang=\"de\">"
+                       u"<fo:block a=\"1 &amp; &lt;2&gt;\" b='\"q\"'>Gr\u00F6\u00DFe &amp; "
+                       u"\u65E5\u672C<fo:inline/>tail</fo:block><?target data?></fo:root>";
+
+TEST(VxDocumentSave, RoundTripIsStable) {
+    auto doc = newDoc();
+    doc->loadXml(kDoc);
+    UnicodeString first = doc->saveXml();
+    EXPECT_EQ(0, first.indexOf(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    auto again = newDoc();
+    again->loadXml(first);
+    EXPECT_EQ(utf8(first), utf8(again->saveXml()));
+    // Processing instructions are dropped on load; one added to the tree is written.
+    EXPECT_EQ(-1, first.indexOf(u"<?target"));
+    doc->getDocumentElement()->appendChild(doc->createProcessingInstruction(u"pi x=1"));
+    first = doc->saveXml();
+    std::string b = body(first);
+    EXPECT_NE(std::string::npos, b.find("Gr\xC3\xB6\xC3\x9F"
+                                        "e &amp; \xE6\x97\xA5\xE6\x9C\xAC"));
+    EXPECT_NE(std::string::npos, b.find("<fo:inline/>"));
+    EXPECT_NE(std::string::npos, b.find("<?pi x=1?>"));
+    EXPECT_NE(std::string::npos, b.find("xmlns:fo=\"http://www.w3.org/1999/XSL/Format\""));
+}
+
+TEST(VxDocumentSave, SubtreeHasNoDeclaration) {
+    auto doc = newDoc();
+    doc->loadXml(u"<r><a k=\"v\">t</a></r>");
+    VxNode* a = doc->getDocumentElement()->getFirstChild();
+    EXPECT_EQ(UnicodeString(u"<a k=\"v\">t</a>"), doc->saveXml(a));
+    EXPECT_EQ(UnicodeString(u"t"), doc->saveXml(a->getFirstChild()));
+}
+
+TEST(VxDocumentSave, StreamAndFileFormsWithEncoding) {
+    auto doc = newDoc();
+    doc->loadXml(u"<r>\u00E9</r>");
+    std::ostringstream out;
+    doc->save(out, nullptr, u"US-ASCII", u"xml-stylesheet href=\"s.xsl\"");
+    EXPECT_NE(std::string::npos, out.str().find("<?xml-stylesheet href=\"s.xsl\"?>"));
+    EXPECT_NE(std::string::npos, out.str().find("<r>&#233;</r>"));
+
+    std::ostringstream out2;
+    doc->save(u"a comment", u"r SYSTEM \"r.dtd\"", out2, nullptr, u"UTF-8");
+    std::string s = out2.str();
+    size_t c = s.find("<!--a comment-->"), d = s.find("<!DOCTYPE r SYSTEM \"r.dtd\">");
+    ASSERT_NE(std::string::npos, c);
+    ASSERT_NE(std::string::npos, d);
+    EXPECT_LT(c, d);
+    EXPECT_LT(d, s.find("<r>"));
+
+    std::string path = ::testing::TempDir() + "vxdocsave.xml";
+    doc->save(UnicodeString::fromUTF8(path), nullptr);
+    auto back = newDoc();
+    back->load(UnicodeString::fromUTF8(path));
+    EXPECT_EQ(UnicodeString(u"\u00E9"), back->getDocumentElement()->getInnerText());
+    std::remove(path.c_str());
+
+    EXPECT_THROW(doc->save(u"/nonexistent/dir/out.xml", nullptr), VxError);
+}
+
+TEST(VxDocumentSave, TypedAttributeValues) {
+    auto doc = newDoc();
+    doc->loadXml(u"<r/>");
+    VxElement* r = doc->getDocumentElement();
+    VxValue compound;
+    compound.setNamedItem(VxName(u"minimum"), VxValue(6.0f, VX_UNIT_PT));
+    compound.setNamedItem(VxName(u"maximum"), VxValue(u"12pt"));
+    r->setAttribute(VxName(u"space-before"), compound);
+    r->setAttribute(VxName(u"color"), VxValue(VxColor(0xFF0000u)));
+    VxValue array;
+    array.addItem(VxValue(1));
+    array.addItem(VxValue(2));
+    r->setAttribute(VxName(u"list"), array);
+    r->setAttribute(VxName(u"none"), VxValue());
+    r->setAttribute(VxName(u"n"), VxValue(3));
+    std::string s = utf8(doc->saveXml(r));
+    EXPECT_NE(std::string::npos, s.find(" space-before.minimum=\"6pt\"")) << s;
+    EXPECT_NE(std::string::npos, s.find(" space-before.maximum=\"12pt\"")) << s;
+    EXPECT_NE(std::string::npos, s.find(" color=\"#FF0000\"")) << s;
+    EXPECT_NE(std::string::npos, s.find(" n=\"3\"")) << s;
+    EXPECT_EQ(std::string::npos, s.find("list")) << s;
+    EXPECT_EQ(std::string::npos, s.find("none")) << s;
+
+    // A component without name keeps the attribute's own name.
+    VxValue unnamed(VxValue(2.0f, VX_UNIT_PT));
+    unnamed.makeCompound();
+    r->setAttribute(VxName(u"width"), unnamed);
+    EXPECT_NE(std::string::npos, utf8(doc->saveXml(r)).find(" width=\"2pt\""));
+}
+
+TEST(VxDocumentSave, ColourUsesSvgFormUnderSvgRoot) {
+    auto doc = newDoc();
+    doc->loadXml(u"<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>");
+    auto* rect = vx_cast<VxElement>(doc->getDocumentElement()->getFirstChild());
+    rect->setAttribute(VxName(u"fill"), VxValue(VxColor(0xFF0000u)));
+    rect->setAttribute(VxName(u"stroke"), VxValue(VxColor(0x123456u)));
+    std::string s = utf8(doc->saveXml(rect));
+    EXPECT_NE(std::string::npos, s.find(" fill=\"red\"")) << s;
+    EXPECT_NE(std::string::npos, s.find(" stroke=\"#123456\"")) << s;
+}
+
+TEST(VxDocumentSave, StreamingOutput) {
+    auto doc = newDoc();
+    doc->loadXml(u"<r xmlns:p=\"urn:p\" a=\"1\"><p:x>1</p:x><y/></r>");
+    VxElement* r = doc->getDocumentElement();
+    std::ostringstream out;
+    doc->saveDocumentElement(out);
+    for (VxNode* k = r->getFirstChild(); k; k = k->getNextSibling()) doc->saveChildElement(k);
+    doc->closeDocumentElement();
+    EXPECT_EQ(body(doc->saveXml()), body(UnicodeString::fromUTF8(out.str())));
+
+    // An empty document writes just the declaration.
+    auto empty = newDoc();
+    std::ostringstream out2;
+    empty->saveDocumentElement(out2);
+    empty->closeDocumentElement();
+    EXPECT_EQ(0u, out2.str().find("<?xml"));
+    EXPECT_EQ(std::string::npos, out2.str().find("<r"));
+}
+
+// An element that stands for a run of text.
+class TextElement : public ElementNS {
+public:
+    TextElement(VxDocument* d) : ElementNS(d, VxName(), VxName(), VxName(VxN::_text)) {}
+    bool isText() const override { return true; }
+    UnicodeString getText() const override { return u"a<b"; }
+};
+
+class CommentLike : public VxTextNode {
+public:
+    using VxTextNode::VxTextNode;
+    VxNodeType getNodeType() const override { return COMMENT_NODE; }
+};
+
+TEST(VxDocumentSave, TextElementsAndUnsupportedKinds) {
+    auto doc = newDoc();
+    doc->loadXml(u"<r/>");
+    VxElement* r = doc->getDocumentElement();
+    VxPtr<VxNode> te(new TextElement(doc.get()));
+    te->appendChild(doc->createTextNode(u"hidden"));
+    r->appendChild(te);
+    EXPECT_EQ(UnicodeString(u"<r>a&lt;b</r>"), doc->saveXml(r));
+
+    r->appendChild(VxPtr<VxNode>(new CommentLike(doc.get(), u"c")));
+    try {
+        doc->saveXml(r);
+        FAIL() << "no error";
+    } catch (const VxError& e) {
+        EXPECT_EQ(2066, e.getErrorCode());
+        EXPECT_EQ(UnicodeString(u"VornCommon::VxDocument::doSave"), e.getSource());
+    }
+    // The serializer is usable again afterwards.
+    r->removeChild(r->getLastChild());
+    EXPECT_EQ(UnicodeString(u"<r>a&lt;b</r>"), doc->saveXml(r));
+}
+
+TEST(VxDocumentSave, StylesheetNamespace) {
+    struct Case {
+        const char* xml;
+        const char* ns;
+        const char* root;
+    } cases[] = {
+        {"<xsl:stylesheet xmlns:xsl='http://www.w3.org/1999/XSL/Transform' version='1.0'/>",
+         "http://www.w3.org/1999/XSL/Transform", "stylesheet"},
+        {"<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format' "
+         "xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xsl:version='1.0'/>",
+         "http://www.w3.org/1999/XSL/Transform", "root"},
+        {"<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format' version='1.0'/>",
+         "http://www.w3.org/1999/XSL/Format", "root"},
+        {"<html xmlns='http://www.w3.org/1999/xhtml'/>", "http://www.w3.org/1999/xhtml", "html"},
+        {"<plain/>", "", "plain"},
+        {"<?xml version='1.0'?><!-- nothing -->", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.xml);
+        VxName root(u"junk");
+        VxName ns = VxXmlUtil::getXSLStylesheetNamespace(root, in);
+        EXPECT_EQ(c.ns, utf8(ns.toString())) << c.xml;
+        EXPECT_EQ(c.root, utf8(root.toString())) << c.xml;
+    }
+    std::string path = ::testing::TempDir() + "vxsimplified.xml";
+    {
+        std::ofstream f(path);
+        f << cases[1].xml;
+    }
+    VxName root;
+    EXPECT_EQ(VxName(VxN::http___www_w3_org_1999_XSL_Transform),
+              VxXmlUtil::getXSLStylesheetNamespace(root, UnicodeString::fromUTF8(path)));
+    EXPECT_EQ(VxName(VxN::root), root);
+    std::remove(path.c_str());
+}
+
+TEST(VxDocumentSave, VxtoolLoadRoundTrip) {
+    if (!vxtest::vxtoolBuilt()) GTEST_SKIP() << "vxtool not built";
+    std::string sample = std::string(VX_SOURCE_DIR) + "/tools/samples/sample-fo.xml";
+    auto full = vxtest::runVxtool("load '" + sample + "'", false);
+    ASSERT_EQ(0, full.status);
+    auto pulled = vxtest::runVxtool("load --pull '" + sample + "'", false);
+    ASSERT_EQ(0, pulled.status);
+    EXPECT_EQ(full.output, pulled.output);
+    EXPECT_NE(std::string::npos, full.output.find("Vorn Common sample"));
+    auto doc = newDoc();
+    doc->loadXml(UnicodeString::fromUTF8(full.output));
+    EXPECT_EQ(body(UnicodeString::fromUTF8(full.output)), body(doc->saveXml()));
+    auto bad = vxtest::runVxtool("load /nonexistent/x.xml");
+    EXPECT_EQ(1, bad.status);
+    EXPECT_NE(std::string::npos, bad.output.find("0x1003"));
+    EXPECT_EQ(2, vxtest::runVxtool("load").status);
+}
+
+} // namespace

@@ -1,0 +1,386 @@
+// The serializer's fast paths against a plain reference: random text through every escape option
+// set and output form, the output buffer (blocks, flushing, failing streams) and cached names.
+#include <vorncommon/xml/VxXmlSerializer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <streambuf>
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+
+#include <vorncommon/common/VxError.h>
+
+using namespace VornCommon;
+
+namespace {
+
+// The character writer spelled out one unit at a time, as the contract states it.
+std::string reference(const UnicodeString& s, unsigned options,
+                      XmlSerializerImpl::OutputForm form) {
+    std::string r;
+    auto ref = [&](UChar32 c) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "&#%u;", static_cast<unsigned>(c));
+        r += buf;
+    };
+    for (int i = 0; i < s.length(); ++i) {
+        UChar c = s.charAt(i);
+        if (c < 0x80) {
+            const bool ws = c == 0x09 || c == 0x0A || c == 0x0D;
+            if (options != 0) {
+                if (c == '&') {
+                    r += "&amp;";
+                    continue;
+                }
+                if (c == '<') {
+                    r += "&lt;";
+                    continue;
+                }
+                if (c == '>') {
+                    r += "&gt;";
+                    continue;
+                }
+                if (c == '"' && (options & 0x02)) {
+                    r += "&quot;";
+                    continue;
+                }
+                if (c == '\'' && (options & 0x04)) {
+                    ref(c);
+                    continue;
+                }
+                if ((c < 0x20 || c == 0x7F) && ((options & 0x08) || (ws && (options & 0x10)))) {
+                    ref(c);
+                    continue;
+                }
+            }
+            if (c < 0x20 && !ws) continue;
+            r += static_cast<char>(c);
+            continue;
+        }
+        UChar32 cp = c;
+        if (U16_IS_LEAD(c) && i + 1 < s.length() && U16_IS_TRAIL(s.charAt(i + 1)))
+            cp = U16_GET_SUPPLEMENTARY(c, s.charAt(++i));
+        else if (U16_IS_SURROGATE(c))
+            cp = 0xFFFD;
+        if (form == XmlSerializerImpl::FORM_ASCII) {
+            ref(cp);
+        } else if (form == XmlSerializerImpl::FORM_UTF8) {
+            UnicodeString(cp).toUTF8String(r);
+        } else {
+            static std::map<UChar32, std::string> known; // bytes, or empty for a reference
+            auto it = known.find(cp);
+            if (it != known.end()) {
+                if (it->second.empty())
+                    ref(cp);
+                else
+                    r += it->second;
+                continue;
+            }
+            UErrorCode status = U_ZERO_ERROR;
+            UConverter* cnv = ucnv_open("cp932", &status);
+            const UnicodeString in(cp);
+            char bytes[8];
+            const int32_t n =
+                ucnv_fromUChars(cnv, bytes, sizeof bytes, in.getBuffer(), in.length(), &status);
+            UChar back[4];
+            const int32_t m =
+                U_SUCCESS(status) ? ucnv_toUChars(cnv, back, 4, bytes, n, &status) : 0;
+            ucnv_close(cnv);
+            std::string& entry = known[cp];
+            if (U_SUCCESS(status) && UnicodeString(back, m) == in) entry.assign(bytes, n);
+            if (entry.empty())
+                ref(cp);
+            else
+                r += entry;
+        }
+    }
+    return r;
+}
+
+// Random UTF-16 text weighted towards what the writer treats specially.
+UnicodeString randomText(std::mt19937& rng, int length) {
+    static const UChar specials[] = {'&',  '<',  '>',  '"',  '\'', 0x09, 0x0A, 0x0D,
+                                     0x00, 0x01, 0x1F, 0x7F, ']',  ';',  '#'};
+    static const UChar bmp[] = {0x00E9, 0x00FF, 0x0100, 0x07FF, 0x0800, 0x3042, 0x65E5,
+                                0x2016, 0x2225, 0xFF5E, 0xFFFD, 0xFFFF, 0x00A5, 0x203E};
+    UnicodeString s;
+    for (int i = 0; i < length; ++i) {
+        const unsigned k = rng() % 100;
+        if (k < 45)
+            s += static_cast<UChar>(0x20 + rng() % 0x5F);
+        else if (k < 65)
+            s += specials[rng() % (sizeof specials / sizeof *specials)];
+        else if (k < 75)
+            s += static_cast<UChar>(0x80 + rng() % 0x780);
+        else if (k < 85)
+            s += bmp[rng() % (sizeof bmp / sizeof *bmp)];
+        else if (k < 93)
+            s += static_cast<UChar32>(0x10000 + rng() % 0x100000);
+        else if (k < 96)
+            s += static_cast<UChar>(0xD800 + rng() % 0x400); // lone lead (unless a trail follows)
+        else
+            s += static_cast<UChar>(0xDC00 + rng() % 0x400); // lone trail
+    }
+    return s;
+}
+
+struct FormCase {
+    const char16_t* encoding;
+    XmlSerializerImpl::OutputForm form;
+};
+const FormCase kForms[] = {{u"UTF-8", XmlSerializerImpl::FORM_UTF8},
+                           {u"US-ASCII", XmlSerializerImpl::FORM_ASCII},
+                           {u"Shift_JIS", XmlSerializerImpl::FORM_SHIFT_JIS}};
+
+TEST(SerializerOutput, RandomTextMatchesReferenceForEveryOptionSetAndForm) {
+    std::mt19937 rng(20240611);
+    std::vector<UnicodeString> texts;
+    for (int i = 0; i < 150; ++i) texts.push_back(randomText(rng, static_cast<int>(rng() % 40)));
+    for (int i = 0; i < 2; ++i) texts.push_back(randomText(rng, 9000)); // several chunks
+    // Pairs and lone surrogates where a block of units or a chunk ends.
+    for (int at : {7, 8, 15, 4095, 4096}) {
+        UnicodeString pre(at, u'a', at);
+        texts.push_back(pre + UnicodeString(static_cast<UChar32>(0x1F600)) + u"tail<");
+        texts.push_back(pre + UnicodeString(static_cast<UChar>(0xD83D)));
+        texts.push_back(pre + UnicodeString(static_cast<UChar>(0xDE00)) + u"x");
+    }
+    texts.push_back(UnicodeString(5000, u'x', 5000) + u"&" + UnicodeString(3000, u'y', 3000));
+    texts.push_back(UnicodeString());
+    std::ostringstream sink;
+    for (const FormCase& f : kForms) {
+        VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+        ser->setOutput(&sink, UnicodeString(f.encoding));
+        std::vector<unsigned> optionSets = {0x20, 0x40, 0x80, 0x1FF};
+        for (unsigned options = 0; options < 0x20; ++options) optionSets.push_back(options);
+        for (unsigned options : optionSets) {
+            for (size_t t = 0; t < texts.size(); ++t) {
+                ASSERT_EQ(ser->encodeText(texts[t], options), reference(texts[t], options, f.form))
+                    << "form " << f.form << " options " << options << " text " << t;
+            }
+        }
+    }
+}
+
+// A document of many elements (several output blocks) written call by call equals the
+// reference put together piece by piece, in every form.
+TEST(SerializerOutput, LargeDocumentMatchesReference) {
+    const VxName root(UnicodeString(u"root"));
+    const VxName e(UnicodeString(u"e"));
+    const VxName a(UnicodeString(u"a"));
+    for (const FormCase& f : kForms) {
+        std::mt19937 rng(7);
+        std::ostringstream out;
+        std::string expected = "<root>";
+        {
+            VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+            ser->setOutput(&out, UnicodeString(f.encoding));
+            ser->startTag(VxName(), root);
+            for (int i = 0; i < 3000; ++i) {
+                const UnicodeString v = randomText(rng, static_cast<int>(rng() % 30));
+                const UnicodeString t = randomText(rng, static_cast<int>(rng() % 60));
+                ser->startTag(VxName(), e);
+                ser->attribute(VxName(), a, v);
+                ser->text(t);
+                ser->comment(v);
+                ser->endTag(VxName(), e);
+                expected += "<e a=\"" + reference(v, 0x13, f.form) + "\">" +
+                            reference(t, 0x01, f.form) + "<!--" + reference(v, 0, f.form) +
+                            "--></e>";
+            }
+            ser->endDocument();
+        }
+        expected += "</root>";
+        ASSERT_GT(expected.size(), 200000u);
+        EXPECT_EQ(out.str(), expected) << "form " << f.form;
+    }
+}
+
+TEST(SerializerOutput, WhatReachesTheStreamAndWhen) {
+    std::ostringstream out;
+    VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+    ser->setOutput(&out, UnicodeString(u"UTF-8"));
+    ser->setGenerator(UnicodeString());
+    ser->startDocument(UnicodeString(), UnicodeString());
+    const std::string prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    EXPECT_EQ(out.str(), prolog); // nothing open: handed over at once
+    const VxName e(UnicodeString(u"e"));
+    ser->startTag(VxName(), e);
+    ser->text(UnicodeString(u"a<b"));
+    ser->flush();
+    EXPECT_EQ(out.str(), prolog + "<e>a&lt;b");
+    // Writing to the stream directly after flush() keeps the order.
+    out << "<!--direct-->";
+    ser->endTag(VxName(), e);
+    EXPECT_EQ(out.str(), prolog + "<e>a&lt;b<!--direct--></e>");
+    // An element left open is written when the output is replaced.
+    std::ostringstream second;
+    ser->startTag(VxName(), e);
+    ser->text(UnicodeString(u"x"));
+    ser->setOutput(&second, UnicodeString());
+    EXPECT_EQ(out.str(), prolog + "<e>a&lt;b<!--direct--></e><e>x");
+    // ... and when the serializer goes.
+    ser->startTag(VxName(), e);
+    ser.reset();
+    EXPECT_EQ(second.str(), "<e");
+}
+
+// Accepts `room` bytes, then fails every write.
+class LimitedBuf : public std::streambuf {
+public:
+    explicit LimitedBuf(size_t room) : room(room) {}
+    std::string data;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (data.size() >= room) return traits_type::eof();
+        data += traits_type::to_char_type(c);
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const size_t take = std::min(static_cast<size_t>(n), room - data.size());
+        data.append(s, take);
+        return static_cast<std::streamsize>(take);
+    }
+
+private:
+    size_t room;
+};
+
+unsigned short codeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VxError& e) {
+        return e.getErrorCode();
+    }
+    return 0;
+}
+
+TEST(SerializerOutput, FailingStreamIsReportedAtHandOver) {
+    const VxName root(UnicodeString(u"root"));
+    const VxName e(UnicodeString(u"e"));
+    const UnicodeString text(200, u't', 200);
+    {
+        // The stream fails inside a large document: some call up to endDocument raises
+        // 0x1007, and every later call does too.
+        LimitedBuf buf(100000);
+        std::ostream out(&buf);
+        VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+        ser->setOutput(&out, UnicodeString());
+        unsigned short code = 0;
+        code = codeOf([&] {
+            ser->startTag(VxName(), root);
+            for (int i = 0; i < 2000; ++i) {
+                ser->startTag(VxName(), e);
+                ser->text(text);
+                ser->endTag(VxName(), e);
+            }
+            ser->endDocument();
+        });
+        EXPECT_EQ(code, 0x1007);
+        EXPECT_EQ(codeOf([&] { ser->text(text); }), 0x1007);
+        EXPECT_EQ(codeOf([&] { ser->flush(); }), 0x1007);
+        EXPECT_EQ(buf.data.size(), 100000u);
+    }
+    {
+        // Buffered output the stream cannot take: flush() reports it.
+        LimitedBuf buf(3);
+        std::ostream out(&buf);
+        VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+        ser->setOutput(&out, UnicodeString());
+        ser->startTag(VxName(), root);
+        ser->text(text);
+        EXPECT_EQ(codeOf([&] { ser->flush(); }), 0x1007);
+    }
+    {
+        // ... endDocument() reports it.
+        LimitedBuf buf(3);
+        std::ostream out(&buf);
+        VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+        ser->setOutput(&out, UnicodeString());
+        ser->startTag(VxName(), root);
+        ser->text(text);
+        EXPECT_EQ(codeOf([&] { ser->endDocument(); }), 0x1007);
+    }
+    {
+        // ... setOutput() reports it for the output it closes and sets no new one.
+        LimitedBuf buf(3);
+        std::ostream out(&buf);
+        std::ostringstream next;
+        VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+        ser->setOutput(&out, UnicodeString());
+        ser->startTag(VxName(), root);
+        ser->text(text);
+        EXPECT_EQ(codeOf([&] { ser->setOutput(&next, UnicodeString()); }), 0x1007);
+        EXPECT_EQ(codeOf([&] { ser->text(text); }), 0x1005);
+        ser->setOutput(&next, UnicodeString()); // nothing buffered any more
+        ser->text(UnicodeString(u"ok"));
+        EXPECT_EQ(next.str(), "ok");
+    }
+    {
+        // The destructor cannot report it, and does not throw.
+        LimitedBuf buf(3);
+        std::ostream out(&buf);
+        VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+        ser->setOutput(&out, UnicodeString());
+        ser->startTag(VxName(), root);
+        ser->text(text);
+        EXPECT_NO_THROW(ser.reset());
+    }
+}
+
+TEST(SerializerOutput, NameBytesFollowTheOutputForm) {
+    const VxName cafe(UnicodeString(u"caf\u00e9"));
+    const VxName longName(UnicodeString(u"a-name-much-longer-than-thirty-bytes-\u00e9\u00e9"));
+    auto write = [&](const char16_t* encoding) {
+        std::ostringstream out;
+        VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+        ser->setOutput(&out, UnicodeString(encoding));
+        for (int i = 0; i < 2; ++i) { // the second round comes from the cache
+            ser->startTag(VxName(), cafe);
+            ser->attribute(VxName(), longName, UnicodeString(u"v"));
+            ser->startTag(VxName(), longName);
+            ser->endTag(VxName(), longName);
+            ser->endTag(VxName(), cafe);
+        }
+        return out.str();
+    };
+    const std::string one =
+        "<caf\xC3\xA9 a-name-much-longer-than-thirty-bytes-\xC3\xA9\xC3\xA9=\"v\">"
+        "<a-name-much-longer-than-thirty-bytes-\xC3\xA9\xC3\xA9/></caf\xC3\xA9>";
+    EXPECT_EQ(write(u"UTF-8"), one + one);
+    const std::string ascii = "<caf&#233; a-name-much-longer-than-thirty-bytes-&#233;&#233;=\"v\">"
+                              "<a-name-much-longer-than-thirty-bytes-&#233;&#233;/></caf&#233;>";
+    EXPECT_EQ(write(u"US-ASCII"), ascii + ascii);
+
+    // One serializer moving between forms, and more names than cache slots.
+    std::ostringstream out;
+    VxPtr<XmlSerializerImpl> ser(new XmlSerializerImpl());
+    ser->setOutput(&out, UnicodeString(u"UTF-8"));
+    ser->startTag(VxName(), cafe);
+    ser->endTag(VxName(), cafe);
+    std::ostringstream out2;
+    ser->setOutput(&out2, UnicodeString(u"US-ASCII"));
+    ser->startTag(VxName(), cafe);
+    std::string expected = "<caf&#233;>";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 700; ++i) {
+            const std::string n = "n" + std::to_string(i) + "\xC3\xA9";
+            ser->startTag(VxName(), VxName(UnicodeString::fromUTF8(n)));
+            ser->endTag(VxName(), VxName(UnicodeString::fromUTF8(n)));
+            expected += "<n" + std::to_string(i) + "&#233;/>";
+        }
+    }
+    ser->endTag(VxName(), cafe);
+    expected += "</caf&#233;>";
+    EXPECT_EQ(out.str(), "<caf\xC3\xA9/>");
+    EXPECT_EQ(out2.str(), expected);
+}
+
+} // namespace
