@@ -289,17 +289,17 @@ void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
                              const UnicodeString& baseUri) {
     closeStream();
     resetState(false);
-    // Local files are opened directly until resource fetching provides streams for every scheme.
-    std::string p;
-    UnicodeString path = uri.isFile() ? uri.getLocalPath() : uri.toString();
-    path.toUTF8String(p);
-    auto in = std::make_unique<std::ifstream>(p, std::ios::binary);
-    if (p.empty() || !in->is_open())
-        raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
+    // Every scheme the URI layer serves (files, the host's resolver, HTTP) arrives as a stream
+    // this parser owns.
+    VxUri::ContentInfo info;
+    std::unique_ptr<std::istream> in(uri.getStream(&info, nullptr, true));
+    if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
     m_ownedInput = std::move(in);
     m_inputUri = uri.toString();
     m_baseUri = baseUri.isEmpty() ? uri.getBaseString() : baseUri;
-    openInput(m_ownedInput.get(), true, encoding);
+    // A charset the server declared stands in for a caller who requested no encoding; a
+    // byte-order mark still overrides it.
+    openInput(m_ownedInput.get(), true, encoding.isEmpty() ? info.charset : encoding);
 }
 
 void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) {

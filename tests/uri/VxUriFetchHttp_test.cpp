@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VxUriFetchServer.h"
+#include "support/VxHttpTestServer.h"
 
 using namespace VornCommon;
 using vxtest::HttpServer;
