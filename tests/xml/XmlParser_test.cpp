@@ -16,15 +16,13 @@
 
 #include "xml/XmlParserImpl.h"
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
 
-std::string utf8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 
 std::string qname(VxName prefix, VxName local) {
     return (prefix.isEmpty() ? "" : utf8(prefix.toString()) + ":") + utf8(local.toString());
