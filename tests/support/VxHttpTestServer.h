@@ -1,5 +1,5 @@
-// A small HTTP/1.1 server on the loopback interface for the fetching and loading tests. It serves one
-// connection at a time on its own thread and stops by itself after a while.
+// A small HTTP/1.1 server on the loopback interface for the fetching and loading tests. It serves
+// one connection at a time on its own thread and stops by itself after a while.
 #ifndef VORNCOMMON_TESTS_SUPPORT_VXHTTPTESTSERVER_H
 #define VORNCOMMON_TESTS_SUPPORT_VXHTTPTESTSERVER_H
 
