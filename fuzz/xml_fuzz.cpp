@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool tokens = (mode & 2) != 0;
     if (mode & 4) p->setFeature(VxXmlParser::FEATURE_IGNORE_UNDEFINED_ENTITY, true);
     if (mode & 8) p->setFeature(VxXmlParser::FEATURE_IGNORE_UNDECLARED_PREFIX, true);
+    // Lenient HTML reading and its raw-text elements.
+    if (mode & 0x80) p->setParserType(VxName(u"html"), VxName(u"html"));
     static const char16_t* const kEncodings[] = {
         u"", u"", u"UTF-16", u"ISO-8859-7", u"US-ASCII", u"UTF-32", u"Shift_JIS", u"ISO-8859-6"};
     const UnicodeString encoding(kEncodings[(mode >> 4) & 7]);

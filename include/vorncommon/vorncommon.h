@@ -12,7 +12,6 @@
 #include <vorncommon/common/VxChar.h>
 // ---- end common ----
 
-
 // ---- values ----
 #include <vorncommon/values/VxName.h>
 #include <vorncommon/values/VxBuiltinNames.h>
@@ -30,7 +29,6 @@
 #include <vorncommon/values/VxWritingMode.h>
 // ---- end values ----
 
-
 // ---- dom ----
 #include <vorncommon/dom/NamespaceManager.h>
 #include <vorncommon/dom/VxNode.h>
@@ -44,13 +42,11 @@
 #include <vorncommon/dom/VxDocument.h>
 // ---- end dom ----
 
-
 // ---- xml ----
 #include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 #include <vorncommon/xml/VxXmlSerializer.h>
 // ---- end xml ----
-
 
 // ---- streams ----
 #include <vorncommon/streams/VxMemStream.h>
@@ -60,16 +56,13 @@
 #include <vorncommon/streams/VxCustomStream.h>
 // ---- end streams ----
 
-
 // ---- uri ----
 #include <vorncommon/uri/VxUri.h>
 #include <vorncommon/uri/VxUriStream.h>
 // ---- end uri ----
 
-
 // ---- archive ----
 // ---- end archive ----
-
 
 // ---- format ----
 #include <vorncommon/format/VxUtil.h>

@@ -5,8 +5,8 @@
 
 namespace VornCommon {
 
-VxError::VxError(unsigned short c, const UnicodeString& message, const UnicodeString& src,
-                 int line, int column, const UnicodeString& u)
+VxError::VxError(unsigned short c, const UnicodeString& message, const UnicodeString& src, int line,
+                 int column, const UnicodeString& u)
     : code(c), rawMessage(message), source(src), lineNumber(line), columnNumber(column), uri(u) {}
 
 VxError::VxError(std::bad_alloc&, const UnicodeString& src)

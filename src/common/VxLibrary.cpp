@@ -42,12 +42,15 @@ CleanupRegistration::CleanupRegistration(CleanupOrder order, void (*fn)()) {
 
 void runRegisteredCleanups() {
     std::vector<CleanupEntry> entries = cleanupRegistry();
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const CleanupEntry& a, const CleanupEntry& b) { return a.order < b.order; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const CleanupEntry& a, const CleanupEntry& b) { return a.order < b.order; });
     for (const CleanupEntry& e : entries) e.fn();
 }
 
-int getLibVersion() { return 503; }
+int getLibVersion() {
+    return 503;
+}
 
 void cleanup() {
     runRegisteredCleanups();

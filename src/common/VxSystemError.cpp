@@ -155,8 +155,8 @@ UnicodeString ioErrorMessage(unsigned short code, const UnicodeString& arg) {
 
 void raiseSystemError(unsigned short code, int location, const UnicodeString& arg1,
                       const UnicodeString& arg2) {
-    throw VxError(code, systemErrorMessage(code, arg1, arg2), errorLocationSource(location), -1,
-                  -1, UnicodeString());
+    throw VxError(code, systemErrorMessage(code, arg1, arg2), errorLocationSource(location), -1, -1,
+                  UnicodeString());
 }
 
 void raiseIOError(unsigned short code, int location, const UnicodeString& arg) {

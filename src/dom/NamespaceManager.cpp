@@ -1,28 +1,40 @@
 #include <vorncommon/dom/NamespaceManager.h>
 
+#include <algorithm>
+
 namespace VornCommon {
 
 // ---- NamespaceMap ----
 
 void NamespaceMap::put(VxName prefix, VxName uri) {
-    // Maps hold a handful of bindings: a sorted vector beats a tree and reuses its memory.
-    auto it = m_entries.begin();
-    while (it != m_entries.end() && it->prefix.getValue() < prefix.getValue()) ++it;
-    if (it != m_entries.end() && it->prefix == prefix)
-        it->uri = uri;
-    else
-        m_entries.insert(it, Entry{prefix, uri});
+    // In the common case prefixes arrive in increasing order and the map stays sorted.
+    if (m_settled && !m_entries.empty() && m_entries.back().prefix.getValue() >= prefix.getValue())
+        m_settled = false;
+    m_entries.push_back(Entry{prefix, uri});
+}
+
+void NamespaceMap::settleSlow() const {
+    std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+        return a.prefix.getValue() < b.prefix.getValue();
+    });
+    // Of equal prefixes the later put wins: keep the last of each run.
+    size_t out = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (i + 1 < m_entries.size() && m_entries[i + 1].prefix == m_entries[i].prefix) continue;
+        m_entries[out++] = m_entries[i];
+    }
+    m_entries.resize(out);
+    m_settled = true;
 }
 
 bool NamespaceMap::find(VxName prefix, VxName& uri) const {
-    for (const Entry& e : m_entries) {
-        if (e.prefix == prefix) {
-            uri = e.uri;
-            return true;
-        }
-        if (e.prefix.getValue() > prefix.getValue()) break;
-    }
-    return false;
+    settle();
+    auto it = std::lower_bound(
+        m_entries.begin(), m_entries.end(), prefix.getValue(),
+        [](const Entry& e, VxNameEnum value) { return e.prefix.getValue() < value; });
+    if (it == m_entries.end() || it->prefix != prefix) return false;
+    uri = it->uri;
+    return true;
 }
 
 VxName NamespaceMap::getPrefix(int index) const {

@@ -40,18 +40,13 @@ void VxDocument::setBaseUri(const UnicodeString& uri) {
 void VxDocument::load(VxUri& uri, VxNode* target) {
     VxMutex guard(lock);
     VxXmlParser* p = getParser();
-    // Fetched here so that every scheme the URI layer serves (and the host's resolver) can be
-    // loaded; the document keeps the stream until the load ends.
-    std::unique_ptr<std::istream> stream(uri.getStream(nullptr, nullptr, true));
-    if (!stream) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
     try {
-        p->setInput(*stream, UnicodeString(), baseUri.isEmpty() ? uri.toString() : baseUri);
+        p->setInput(uri, UnicodeString(), baseUri);
     } catch (...) {
         p->closeStream();
         endLoad();
         throw;
     }
-    input = std::move(stream);
     if (!target || target == this) documentUri = uri.toString();
     startLoad(target);
     if (!pullMode) loadAll();
@@ -73,7 +68,6 @@ void VxDocument::load(std::istream& stream, VxNode* target) {
         endLoad();
         throw;
     }
-    input.reset();
     startLoad(target);
     if (!pullMode) loadAll();
 }
@@ -92,7 +86,6 @@ void VxDocument::loadXml(const UnicodeString& xml, VxNode* target) {
     VxXmlParser* p = getParser();
     try {
         p->setInput(stream, u"UTF-16", baseUri);
-        input.reset();
         startLoad(target);
         loadAll();
     } catch (...) {
@@ -126,11 +119,6 @@ void VxDocument::abort() {
 void VxDocument::endLoad() {
     lastLoadingNode = nullptr;
     loadTarget = nullptr;
-    // The parser must not keep reading a stream that goes away with the document's hold.
-    if (input) {
-        if (parser) parser->closeStream();
-        input.reset();
-    }
 }
 
 // ---- building nodes ----

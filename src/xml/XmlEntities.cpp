@@ -128,7 +128,7 @@ bool XmlParserImpl::readCharRef(uint32_t& cp, std::u16string& digits) {
     digits.clear();
     int base = 10;
     int32_t c = peek();
-    if (c == 'x' || (c == 'X' && isHTMLSyntax())) {
+    if (c == 'x' || (c == 'X' && m_html)) {
         base = 16;
         digits += static_cast<char16_t>(c);
         ++m_cur;
@@ -147,6 +147,13 @@ bool XmlParserImpl::readCharRef(uint32_t& cp, std::u16string& digits) {
         v = std::min<uint32_t>(v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d),
                                0x110000);
         ++m_cur;
+    }
+    if (m_html) {
+        // HTML: the reference ends before anything else; an invalid value reads as U+FFFD.
+        if (!any) return false;
+        if (c == ';') ++m_cur;
+        cp = validCodePoint(v) ? v : 0xFFFD;
+        return true;
     }
     if (!any || c != ';') {
         report(XmlChars::isSpace(c) ? XERR_CHARREF_SPACE : XERR_CHARREF_CHAR, uniText(digits));
@@ -172,7 +179,10 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         std::u16string digits;
         bool ok = readCharRef(cp, digits);
         m_noEntityPop = savedNoPop;
-        if (!ok) return;
+        if (!ok) {
+            if (m_html) m_text += u"&#" + digits; // no digits: literal text
+            return;
+        }
         appendCodePoint(m_text, cp);
         if (!expand) {
             m_event = ENTITY_REF;
@@ -185,14 +195,15 @@ void XmlParserImpl::readReferenceToken(bool expand) {
     }
     if (!readName(true)) {
         m_noEntityPop = savedNoPop;
-        report(XERR_EMPTY_ENTITY_NAME);
+        if (!m_html) report(XERR_EMPTY_ENTITY_NAME);
         m_text += u'&';
         return;
     }
     VxName name = intern(m_nameBuf.data(), m_nameBuf.size());
-    if (peek() == ';')
+    bool semicolon = peek() == ';';
+    if (semicolon)
         ++m_cur;
-    else
+    else if (!m_html)
         report(XERR_ENTITY_REF_CHAR, name.toString());
     m_noEntityPop = savedNoPop;
     m_refName = name;
@@ -205,8 +216,15 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         return;
     }
     if (d == nullptr) {
-        if (!m_features[FEATURE_IGNORE_UNDEFINED_ENTITY])
-            report(XERR_W_UNDEFINED_ENTITY, name.toString());
+        if (m_features[FEATURE_IGNORE_UNDEFINED_ENTITY]) return;
+        if (m_html) {
+            // HTML keeps an unknown reference as it was written.
+            m_text += u'&';
+            m_text += m_nameBuf;
+            if (semicolon) m_text += u';';
+            return;
+        }
+        report(XERR_W_UNDEFINED_ENTITY, name.toString());
         return;
     }
     if (d->unparsed) {
@@ -244,22 +262,35 @@ void XmlParserImpl::readAttributeReference(std::u16string& out) {
     if (peek() == '#') {
         uint32_t cp = 0;
         std::u16string digits;
-        if (readCharRef(cp, digits)) appendCodePoint(out, cp);
+        if (readCharRef(cp, digits))
+            appendCodePoint(out, cp);
+        else if (m_html)
+            out += u"&#" + digits;
         return;
     }
     if (!readName(true)) {
-        report(XERR_EMPTY_ENTITY_NAME);
+        if (m_html)
+            out += u'&';
+        else
+            report(XERR_EMPTY_ENTITY_NAME);
         return;
     }
     VxName name = intern(m_nameBuf.data(), m_nameBuf.size());
-    if (peek() == ';')
+    bool semicolon = peek() == ';';
+    if (semicolon)
         ++m_cur;
-    else
+    else if (!m_html)
         report(XERR_ENTITY_REF_CHAR, name.toString());
     const EntityDef* d = findEntity(name, false);
     if (d == nullptr) {
-        if (!m_features[FEATURE_IGNORE_UNDEFINED_ENTITY])
-            report(XERR_W_UNDEFINED_ENTITY, name.toString());
+        if (m_features[FEATURE_IGNORE_UNDEFINED_ENTITY]) return;
+        if (m_html) {
+            out += u'&';
+            out += m_nameBuf;
+            if (semicolon) out += u';';
+            return;
+        }
+        report(XERR_W_UNDEFINED_ENTITY, name.toString());
         return;
     }
     if (d->external || d->unparsed) {
@@ -330,8 +361,14 @@ bool XmlParserImpl::readExternalId(std::u16string& pub, std::u16string& sys, boo
         if (c == '"' || c == '\'') {
             if (!ws) report(XERR_MISSING_SPACE, uniText(pub));
             readQuoted(sys, false);
-        } else if (requireSystem && !isHTMLSyntax()) {
-            report(XERR_SYSTEM_LITERAL, uniText(pub));
+        } else if (requireSystem) {
+            if (m_readingDoctype) {
+                // The identifier itself may make the document HTML, which needs no system
+                // literal.
+                m_doctypeId = UnicodeString(u" PUBLIC \"") + uniText(pub) + u"\"";
+                updateSyntax();
+            }
+            if (!m_html) report(XERR_SYSTEM_LITERAL, uniText(pub));
         }
         return true;
     }
@@ -355,7 +392,10 @@ void XmlParserImpl::readDoctype() {
     std::u16string pub, sys;
     if (peek() == 'S' || peek() == 'P') {
         if (!ws) report(XERR_MISSING_SPACE, uniText(m_qnameBuf));
-        if (readExternalId(pub, sys, true)) {
+        m_readingDoctype = true;
+        bool haveId = readExternalId(pub, sys, true);
+        m_readingDoctype = false;
+        if (haveId) {
             std::u16string id;
             if (!pub.empty()) {
                 id = u" PUBLIC \"" + pub + u"\"";
@@ -388,6 +428,7 @@ void XmlParserImpl::readDoctype() {
         while (peek() >= 0 && peek() != '>') ++m_cur;
         if (peek() == '>') ++m_cur;
     }
+    updateSyntax();
     // The built-in XHTML/MathML sets and external DTDs are handled with resource fetching.
 }
 

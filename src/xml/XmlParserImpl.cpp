@@ -172,6 +172,8 @@ XmlParserImpl::XmlParserImpl() {
     m_xmlnsName = VxName(u"xmlns");
     m_xmlNs = VxName(u"http://www.w3.org/XML/1998/namespace");
     m_xmlnsNs = VxName(u"http://www.w3.org/2000/xmlns/");
+    m_scriptName = VxName(u"script");
+    m_styleName = VxName(u"style");
     m_docBuf.resize(32 * 1024);
     resetState(false);
 }
@@ -198,6 +200,12 @@ void XmlParserImpl::setCallbackError(ErrorCallback callback, void* user) {
 void XmlParserImpl::setParserType(VxName parserType, VxName defaultType) {
     m_parserType = parserType;
     m_defaultType = defaultType;
+    updateSyntax();
+}
+
+void XmlParserImpl::updateSyntax() {
+    m_xhtml = isXHTMLSyntax();
+    m_html = !m_xhtml && isHTMLSyntax();
 }
 
 void XmlParserImpl::resetState(bool keepInput) {
@@ -250,6 +258,8 @@ void XmlParserImpl::resetState(bool keepInput) {
     m_endTagNoPop = false;
     m_cur = m_end = m_lineScan = m_docBuf.data();
     m_docCur = m_docEnd = nullptr;
+    m_rawText = false;
+    updateSyntax();
     if (!keepInput) {
         m_bomSeen = false;
         m_encodingName.clear();
@@ -279,17 +289,17 @@ void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
                              const UnicodeString& baseUri) {
     closeStream();
     resetState(false);
-    // Local files are opened directly until resource fetching provides streams for every scheme.
-    std::string p;
-    UnicodeString path = uri.isFile() ? uri.getLocalPath() : uri.toString();
-    path.toUTF8String(p);
-    auto in = std::make_unique<std::ifstream>(p, std::ios::binary);
-    if (p.empty() || !in->is_open())
-        raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
+    // Every scheme the URI layer serves (files, the host's resolver, HTTP) arrives as a stream
+    // this parser owns.
+    VxUri::ContentInfo info;
+    std::unique_ptr<std::istream> in(uri.getStream(&info, nullptr, true));
+    if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
     m_ownedInput = std::move(in);
     m_inputUri = uri.toString();
     m_baseUri = baseUri.isEmpty() ? uri.getBaseString() : baseUri;
-    openInput(m_ownedInput.get(), true, encoding);
+    // A charset the server declared stands in for a caller who requested no encoding; a
+    // byte-order mark still overrides it.
+    openInput(m_ownedInput.get(), true, encoding.isEmpty() ? info.charset : encoding);
 }
 
 void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) {
@@ -300,6 +310,7 @@ void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeS
     }
     m_extension = extension;
     m_extension.toLower();
+    updateSyntax();
 }
 
 void XmlParserImpl::rewind() {

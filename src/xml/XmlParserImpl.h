@@ -238,7 +238,7 @@ private:
     void readStartTag();
     void checkDuplicatesSorted();
     void readEndTag();
-    void finishEndTag(bool savedNoPop, VxName prefix, VxName local);
+    void finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched);
     /// Returns false for the XML declaration, which gives no event.
     bool readProcessingInstruction(bool first);
     void readXmlDeclaration();
@@ -248,6 +248,11 @@ private:
     void readCData();
     bool readAttributeValue(std::u16string& out);
     void popElement();
+    void updateSyntax();
+    void updateRawText();
+    bool rawTextMarkupAhead();
+    void readRawText();
+    bool htmlLtIsText();
 
     // ---- references, DOCTYPE, declarations (XmlEntities.cpp) ----
     void readReferenceToken(bool expand);
@@ -285,6 +290,11 @@ private:
     UnicodeString m_mediaType;
     UnicodeString m_extension;
     bool m_reportPIs = false;
+    // The syntax decision, recomputed whenever what it depends on changes.
+    bool m_html = false;
+    bool m_xhtml = false;
+    bool m_rawText = false; // inside script/style in HTML or XHTML syntax
+    VxName m_scriptName, m_styleName;
     // Names the namespace rules need, interned once.
     VxName m_xmlName, m_xmlnsName, m_xmlNs, m_xmlnsNs;
 
@@ -323,6 +333,7 @@ private:
 
     // DOCTYPE
     bool m_doctypeSeen = false;
+    bool m_readingDoctype = false;
     VxName m_doctypeRoot;
     UnicodeString m_doctypeId;
     bool m_standalone = false;

@@ -328,8 +328,15 @@ bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
 }
 
 VxName XmlParserImpl::intern(const char16_t* s, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ s[i]) * 16777619u;
+    // A cheap hash over the length and a few characters: the cache only needs names of one
+    // vocabulary to spread; a collision costs a lookup in the shared table.
+    uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
+    if (n > 0) {
+        h ^= (s[0] * 0x85EBCA6Bu) ^ (s[n - 1] * 0xC2B2AE35u) ^ (s[n / 2] * 0x27D4EB2Fu);
+        if (n > 3) h ^= (s[1] * 0x165667B1u) ^ (s[n - 2] * 0x9E3779B9u);
+    }
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
     h ^= h >> 15;
     if (m_nameCache.empty()) m_nameCache.resize(2048); // on first use: probes stay cheap
     CacheEntry& e = m_nameCache[h & (m_nameCache.size() - 1)];

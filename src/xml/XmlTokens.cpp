@@ -62,8 +62,16 @@ XmlParserImpl::EventType XmlParserImpl::next() {
         case CDSECT:
         case ENTITY_REF:
             continue;
-        case IGNORABLE_WHITESPACE:
         case COMMENT:
+            if (m_rawText) {
+                // A comment directly inside script/style stays part of the text.
+                m_text.insert(m_textMark, u"<!--");
+                m_text += u"-->";
+                continue;
+            }
+            m_text.resize(m_textMark);
+            continue;
+        case IGNORABLE_WHITESPACE:
         case DOCDECL:
             m_text.resize(m_textMark);
             continue;
@@ -85,16 +93,83 @@ XmlParserImpl::EventType XmlParserImpl::next() {
 XmlParserImpl::Markup XmlParserImpl::lookahead() {
     int32_t c = peek();
     if (c < 0) return MK_EOF;
+    if (m_rawText) {
+        if (c == '&') return m_html ? MK_TEXT : MK_REF;
+        if (c == '<' && rawTextMarkupAhead()) return m_cur[1] == '!' ? MK_DECL : MK_END;
+        return MK_TEXT;
+    }
     if (c == '&') return MK_REF;
     if (c == '<') {
-        if (ensure(2) < 2) return MK_START;
+        if (ensure(2) < 2) return m_html ? MK_TEXT : MK_START;
         char16_t c2 = m_cur[1];
         if (c2 == '!') return MK_DECL;
         if (c2 == '/') return MK_END;
         if (c2 == '?') return MK_PI;
+        if (m_html && htmlLtIsText()) return MK_TEXT;
         return MK_START;
     }
     return MK_TEXT;
+}
+
+bool XmlParserImpl::htmlLtIsText() {
+    // HTML: a '<' that starts no tag is text. m_cur is at the '<'.
+    if (ensure(2) < 2) return true;
+    char16_t c2 = m_cur[1];
+    if (c2 == '!' || c2 == '/' || c2 == '?') return false;
+    uint32_t cp = c2;
+    if ((c2 & 0xFC00) == 0xD800 && ensure(3) >= 3)
+        cp = 0x10000 + ((c2 - 0xD800u) << 10) + (m_cur[2] - 0xDC00u);
+    return !XmlChars::isNameStart(cp);
+}
+
+bool XmlParserImpl::rawTextMarkupAhead() {
+    // Inside script/style only a comment or the element's own end tag is markup.
+    if (lookingAt(u"<!--", 4)) return true;
+    if (!lookingAt(u"</", 2) || m_elements.empty()) return false;
+    const Element& el = m_elements.back();
+    const size_t n = el.qnameLength;
+    if (ensure(n + 3) < n + 2) return false;
+    const char16_t* name = m_qnames.data() + el.qnameStart;
+    for (size_t i = 0; i < n; ++i) {
+        char16_t a = m_cur[2 + i], b = name[i];
+        if (a != b && !(m_html && a < 0x80 && b < 0x80 && (a | 0x20) == (b | 0x20) &&
+                        (a | 0x20) >= 'a' && (a | 0x20) <= 'z'))
+            return false;
+    }
+    if (static_cast<size_t>(m_end - m_cur) < n + 3) return true; // the end of the input follows
+    char16_t after = m_cur[2 + n];
+    return after == '>' || XmlChars::isSpace(after) || after == '/';
+}
+
+void XmlParserImpl::readRawText() {
+    m_event = TEXT;
+    for (;;) {
+        int32_t c = peek();
+        if (c < 0) break;
+        if ((c == '<' && rawTextMarkupAhead()) || (c == '&' && !m_html)) break;
+        if (!XmlChars::isXmlChar(static_cast<uint32_t>(c)) && (c & 0xF800) != 0xD800) {
+            report(XERR_INVALID_CHAR);
+            ++m_cur;
+            continue;
+        }
+        m_text += static_cast<char16_t>(c);
+        ++m_cur;
+    }
+}
+
+void XmlParserImpl::updateRawText() {
+    m_rawText = false;
+    if ((!m_html && !m_xhtml) || m_elements.empty()) return;
+    VxName local = m_elements.back().local;
+    if (local == m_scriptName || local == m_styleName) {
+        m_rawText = true;
+    } else if (m_html) {
+        UnicodeString l(local.toString());
+        if (l.length() == 5 || l.length() == 6) {
+            l.toLower();
+            m_rawText = l == UnicodeString(u"script") || l == UnicodeString(u"style");
+        }
+    }
 }
 
 XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
@@ -164,8 +239,20 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
 }
 
 void XmlParserImpl::readText() {
+    if (m_rawText) {
+        readRawText();
+        return;
+    }
     m_event = TEXT;
     const size_t start = m_text.size();
+    {
+        // HTML: lookahead found a '<' that starts no tag.
+        int32_t c = peek();
+        if (c == '<') {
+            m_text += u'<';
+            ++m_cur;
+        }
+    }
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = XmlChars::scanText(m_cur, e);
@@ -176,7 +263,15 @@ void XmlParserImpl::readText() {
             continue;
         }
         char16_t c = *p;
-        if (c == '<' || c == '&') break;
+        if (c == '&') break;
+        if (c == '<') {
+            if (m_html && htmlLtIsText()) {
+                m_text += c;
+                ++m_cur;
+                continue;
+            }
+            break;
+        }
         if (c == ']') {
             if (lookingAt(u"]]>", 3)) {
                 report(XERR_CDATA_END_IN_TEXT);
@@ -210,15 +305,21 @@ bool XmlParserImpl::readAttributeValue(std::u16string& out) {
     out.clear();
     int32_t q = peek();
     if (q != '"' && q != '\'') {
-        report(XERR_MISSING_QUOTE);
-        // Recover with an unquoted value.
+        if (!m_html) report(XERR_MISSING_QUOTE);
+        // HTML (or recovery): an unquoted value ends before whitespace, '>' or "/>".
         while (true) {
             int32_t c = peek();
-            if (c < 0 || XmlChars::isSpace(c) || c == '>' || c == '/') break;
-            out += static_cast<char16_t>(c);
+            if (c < 0 || XmlChars::isSpace(c) || c == '>' || (c == '/' && lookingAt(u"/>", 2)))
+                break;
             ++m_cur;
+            if (c == '&') {
+                readAttributeReference(out);
+                continue;
+            }
+            if (c == '<' && m_html) report(XERR_LT_IN_ATTRIBUTE);
+            out += static_cast<char16_t>(c);
         }
-        return false;
+        return m_html;
     }
     ++m_cur;
     const bool savedNoPop = m_noEntityPop;
@@ -257,7 +358,7 @@ bool XmlParserImpl::readAttributeValue(std::u16string& out) {
             out += u' ';
             break;
         case '<':
-            report(XERR_LT_IN_ATTRIBUTE);
+            if (!m_html) report(XERR_LT_IN_ATTRIBUTE);
             out += c;
             break;
         case '&':
@@ -406,7 +507,9 @@ void XmlParserImpl::readStartTag() {
         m_rootSeen = true;
         m_rootNamespace = el.ns;
         m_rootLocal = el.local;
+        updateSyntax();
     }
+    updateRawText();
     m_name = el.local;
     m_prefix = el.prefix;
     m_ns = el.ns;
@@ -465,6 +568,7 @@ void XmlParserImpl::popElement() {
     m_qnames.resize(el.qnameStart);
     m_elements.pop_back();
     if (m_namespaces) m_namespaces->popScope();
+    if (m_rawText || m_html || m_xhtml) updateRawText();
 }
 
 void XmlParserImpl::readEndTag() {
@@ -481,8 +585,7 @@ void XmlParserImpl::readEndTag() {
             char16_t after = m_cur[n];
             if (after == '>' || XmlChars::isSpace(after)) {
                 m_cur += n;
-                m_qnameBuf.assign(m_qnames.data() + el.qnameStart, n);
-                finishEndTag(savedNoPop, el.prefix, el.local);
+                finishEndTag(savedNoPop, el.prefix, el.local, true);
                 return;
             }
         }
@@ -491,10 +594,10 @@ void XmlParserImpl::readEndTag() {
     VxName prefix, local;
     bool named = readQName(prefix, local);
     if (!named) report(XERR_END_TAG_NAME);
-    finishEndTag(savedNoPop, prefix, local);
+    finishEndTag(savedNoPop, prefix, local, false);
 }
 
-void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local) {
+void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched) {
     if (m_elements.empty()) {
         report(XERR_END_TAG_MISMATCH, uniText(m_qnameBuf), UnicodeString());
         m_endTagNoPop = true;
@@ -503,9 +606,14 @@ void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local) {
         m_ns = VxName();
     } else {
         const Element& el = m_elements.back();
-        if (el.qnameLength != m_qnameBuf.size() ||
-            std::memcmp(m_qnames.data() + el.qnameStart, m_qnameBuf.data(),
-                        m_qnameBuf.size() * sizeof(char16_t)) != 0) {
+        bool same = matched || (el.qnameLength == m_qnameBuf.size() &&
+                                std::memcmp(m_qnames.data() + el.qnameStart, m_qnameBuf.data(),
+                                            m_qnameBuf.size() * sizeof(char16_t)) == 0);
+        if (!same && m_html)
+            same =
+                UnicodeString(m_qnames.data() + el.qnameStart, static_cast<int32_t>(el.qnameLength))
+                    .caseCompare(uniText(m_qnameBuf), 0) == 0;
+        if (!same) {
             report(XERR_END_TAG_MISMATCH, uniText(m_qnameBuf),
                    UnicodeString(m_qnames.data() + el.qnameStart,
                                  static_cast<int32_t>(el.qnameLength)));
@@ -679,6 +787,7 @@ void XmlParserImpl::readXmlDeclaration() {
         if (peek() >= 0) m_cur += 2;
     }
     m_xmlDeclSeen = true;
+    updateSyntax();
 }
 
 void XmlParserImpl::applyDeclaredEncoding(const std::u16string& value) {
@@ -801,7 +910,7 @@ void XmlParserImpl::readComment() {
             m_cur += 3;
             return;
         }
-        if (!isHTMLSyntax()) report(XERR_COMMENT_DASHES);
+        if (!m_html) report(XERR_COMMENT_DASHES);
         m_text += u"--";
         m_cur += 2;
     }

@@ -77,7 +77,9 @@ TEST(VxRCObject, ThreadsCopyingAndDroppingPointersToOneObject) {
     EXPECT_EQ(g_destroyed, 1);
 }
 
-TEST(VxPtr, HoldsOnePointer) { EXPECT_EQ(sizeof(VxPtr<Counted>), sizeof(void*)); }
+TEST(VxPtr, HoldsOnePointer) {
+    EXPECT_EQ(sizeof(VxPtr<Counted>), sizeof(void*));
+}
 
 TEST(VxMutex, NullLockGuardsNothingAndLocksAreReentrant) {
     { VxMutex none(static_cast<VxLock*>(nullptr)); }
@@ -95,6 +97,8 @@ TEST(VxMutex, NullLockGuardsNothingAndLocksAreReentrant) {
     EXPECT_EQ(VxMutex::interlockedDecrement(n), 5);
 }
 
-TEST(VxLibrary, Version) { EXPECT_EQ(getLibVersion(), 503); }
+TEST(VxLibrary, Version) {
+    EXPECT_EQ(getLibVersion(), 503);
+}
 
 } // namespace

@@ -155,3 +155,23 @@ TEST(VxXmlUtilQName, NamespaceQualifiedText) {
 }
 
 } // namespace
+
+namespace {
+
+// Declarations arriving in descending prefix order, with repeats, on one element: the map must
+// list each prefix once with its last binding, and stay fast enough for hostile documents.
+TEST_F(NamespaceManagerTest, ManyOutOfOrderDeclarationsOnOneElement) {
+    std::vector<VxName> prefixes;
+    for (int i = 0; i < 20000; ++i)
+        prefixes.push_back(VxName(UnicodeString::fromUTF8("n" + std::to_string(i))));
+    ns->pushScope();
+    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) ns->declareNamespace(*it, a);
+    ns->declareNamespace(prefixes[7], b);
+    EXPECT_EQ(ns->getNamespaceCount(ns->getDepth()), 20000);
+    EXPECT_EQ(ns->getNamespace(prefixes[7]), b);
+    EXPECT_EQ(ns->getNamespace(prefixes[19999]), a);
+    for (int i = 1; i < 20000; ++i)
+        ASSERT_LT(ns->getNamespacePrefix(i - 1).getValue(), ns->getNamespacePrefix(i).getValue());
+}
+
+} // namespace

@@ -5,15 +5,13 @@
 
 #include <vorncommon/format/VxUtil.h>
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
 
-std::string utf8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 
 std::string kansuji(const char* text, const char16_t* mode, const char16_t* style = u"kanji",
                     const char* units = "") {

@@ -8,15 +8,13 @@
 #include <vorncommon/format/VxUtil.h>
 #include <vorncommon/values/VxLang.h>
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
 
-std::string utf8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 
 UnicodeString u(const char* utf8Text) {
     return UnicodeString::fromUTF8(utf8Text);

@@ -15,15 +15,13 @@
 
 #include <vorncommon/streams/VxMemStream.h>
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
 
-std::string utf8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 UnicodeString u(const char* s) {
     return UnicodeString::fromUTF8(s);
 }

@@ -9,6 +9,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
+#include "support/VxTestSupport.h"
+
 namespace convtest {
 
 using icu::UnicodeString;
@@ -48,11 +50,7 @@ inline std::string readAll(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string utf8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 
 } // namespace convtest
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "VxConvTestUtil.h"
+#include "support/VxTestSupport.h"
 
 namespace {
 
@@ -14,19 +15,13 @@ namespace {
 std::string runTool(const std::string& args, const std::string& input, int* status) {
     static int counter = 0;
     // Tests run in parallel processes: one file per process and call.
-    const std::string inPath = ::testing::TempDir() + "vxconv_tool_" + std::to_string(getpid()) + "_" +
-                               std::to_string(++counter) + ".bin";
+    const std::string inPath = ::testing::TempDir() + "vxconv_tool_" + std::to_string(getpid()) +
+                               "_" + std::to_string(++counter) + ".bin";
     std::ofstream(inPath, std::ios::binary) << input;
-    const std::string cmd =
-        std::string("'") + VXTOOL_PATH + "' " + args + " < '" + inPath + "' 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    *status = pclose(p);
+    vxtest::ToolRun r = vxtest::runVxtool(args + " < '" + inPath + "'", false);
+    *status = r.status;
     std::remove(inPath.c_str());
-    return out;
+    return r.output;
 }
 
 TEST(VxConvTool, IconvBothWays) {

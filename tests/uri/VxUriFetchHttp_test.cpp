@@ -8,18 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "VxUriFetchServer.h"
+#include "support/VxHttpTestServer.h"
+
+#include "support/VxTestSupport.h"
 
 using namespace VornCommon;
 using vxtest::HttpServer;
 
 namespace {
 
-std::string u8(const UnicodeString& s) {
-    std::string r;
-    s.toUTF8String(r);
-    return r;
-}
+using vxtest::utf8;
 
 constexpr size_t kBigSize = 300000;
 char bigByte(size_t i) {
@@ -92,12 +90,12 @@ protected:
 TEST_F(HttpFetchTest, NineRedirectionsAreFollowed) {
     VxUriStream s(url("/redirect/9"));
     const VxUriStreamBuf& b = s.getStreamBuf();
-    ASSERT_TRUE(b.isOpen()) << u8(b.getErrorMessage());
+    ASSERT_TRUE(b.isOpen()) << utf8(b.getErrorMessage());
     EXPECT_TRUE(b.getErrorMessage().isEmpty());
     EXPECT_EQ(b.getStatusCode(), 200);
-    EXPECT_EQ(u8(b.getFinalUri()), server->url("/redirect/0"));
+    EXPECT_EQ(utf8(b.getFinalUri()), server->url("/redirect/0"));
     EXPECT_EQ(readAll(s), "end");
-    EXPECT_EQ(u8(b.getContentType()), "text/plain");
+    EXPECT_EQ(utf8(b.getContentType()), "text/plain");
     EXPECT_EQ(b.getContentLength(), 3);
     EXPECT_EQ(server->requests.load(), 10);
 }
@@ -105,7 +103,7 @@ TEST_F(HttpFetchTest, NineRedirectionsAreFollowed) {
 TEST_F(HttpFetchTest, TenthRedirectionFails) {
     VxUriStream s(url("/redirect/10"));
     EXPECT_FALSE(s.getStreamBuf().isOpen());
-    EXPECT_EQ(u8(s.getStreamBuf().getErrorMessage()), "HTTP status is 302");
+    EXPECT_EQ(utf8(s.getStreamBuf().getErrorMessage()), "HTTP status is 302");
     EXPECT_EQ(readAll(s), "");
     EXPECT_EQ(server->requests.load(), 10);
 }
@@ -122,7 +120,7 @@ TEST_F(HttpFetchTest, ErrorsAndRefusals) {
     for (const Case& c : cases) {
         VxUriStream s(url(c.path));
         EXPECT_FALSE(s.getStreamBuf().isOpen()) << c.path;
-        EXPECT_EQ(u8(s.getStreamBuf().getErrorMessage()), c.message);
+        EXPECT_EQ(utf8(s.getStreamBuf().getErrorMessage()), c.message);
         EXPECT_EQ(readAll(s), "");
     }
 }
@@ -140,9 +138,9 @@ TEST_F(HttpFetchTest, ContentInformation) {
     VxUriStream s(url("/typed"));
     const VxUriStreamBuf& b = s.getStreamBuf();
     ASSERT_TRUE(b.isOpen());
-    EXPECT_EQ(u8(b.getContentType()), "text/html");
-    EXPECT_EQ(u8(b.getCharset()), "Shift_JIS");
-    EXPECT_EQ(u8(b.getContentLanguage()), "ja");
+    EXPECT_EQ(utf8(b.getContentType()), "text/html");
+    EXPECT_EQ(utf8(b.getCharset()), "Shift_JIS");
+    EXPECT_EQ(utf8(b.getContentLanguage()), "ja");
     EXPECT_EQ(b.getContentLength(), 7);
     EXPECT_TRUE(b.getFinalUri().isEmpty());
     EXPECT_EQ(readAll(s), "<html/>");
@@ -151,7 +149,7 @@ TEST_F(HttpFetchTest, ContentInformation) {
 TEST_F(HttpFetchTest, LargeBodyStreamsInPiecesWithPutBack) {
     VxUriStream s(url("/big"));
     VxUriStreamBuf& b = s.getStreamBuf();
-    ASSERT_TRUE(b.isOpen()) << u8(b.getErrorMessage());
+    ASSERT_TRUE(b.isOpen()) << utf8(b.getErrorMessage());
     EXPECT_EQ(b.getContentLength(), static_cast<int>(kBigSize));
     ASSERT_EQ(b.sbumpc(), static_cast<unsigned char>(bigByte(0)));
     routes.firstByteSeen = true;
@@ -174,7 +172,7 @@ TEST_F(HttpFetchTest, LargeBodyStreamsInPiecesWithPutBack) {
 
 TEST_F(HttpFetchTest, HeadOnlyStopsAfterRedirections) {
     VxUriStream s(url("/redirect/2"), true);
-    EXPECT_EQ(u8(s.getStreamBuf().getFinalUri()), server->url("/redirect/0"));
+    EXPECT_EQ(utf8(s.getStreamBuf().getFinalUri()), server->url("/redirect/0"));
     EXPECT_EQ(s.getStreamBuf().getStatusCode(), 200);
     EXPECT_FALSE(s.getStreamBuf().isOpen());
 }
@@ -183,10 +181,11 @@ TEST(HttpFetchOffline, UnreachableHostAndBadSchemes) {
     // Nothing listens on port 1 of the loopback interface.
     VxUriStream s(UnicodeString(u"http://127.0.0.1:1/x"));
     EXPECT_FALSE(s.getStreamBuf().isOpen());
-    EXPECT_EQ(u8(s.getStreamBuf().getErrorMessage()), "Cannot open URL: 0007"); // couldn't connect
+    EXPECT_EQ(utf8(s.getStreamBuf().getErrorMessage()),
+              "Cannot open URL: 0007"); // couldn't connect
     VxUriStream f(UnicodeString(u"file:///etc/passwd"));
     EXPECT_FALSE(f.getStreamBuf().isOpen());
-    EXPECT_EQ(u8(f.getStreamBuf().getErrorMessage()),
+    EXPECT_EQ(utf8(f.getStreamBuf().getErrorMessage()),
               "Cannot open URL: 0001"); // unsupported protocol
 }
 

@@ -13,18 +13,16 @@
 
 #include <gtest/gtest.h>
 
-#include "VxUriFetchServer.h"
+#include "support/VxHttpTestServer.h"
+
+#include "support/VxTestSupport.h"
 
 using namespace VornCommon;
 using vxtest::HttpServer;
 
 namespace {
 
-std::string u8(const UnicodeString& s) {
-    std::string r;
-    s.toUTF8String(r);
-    return r;
-}
+using vxtest::utf8;
 
 std::string readAll(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -73,7 +71,7 @@ TEST_F(FetchTest, LocalFilesByPathAndFileUri) {
         info.contentLength = 5;
         info.charset = u"x";
         std::unique_ptr<std::istream> in(uri.getStream(&info, nullptr, false));
-        ASSERT_TRUE(in) << u8(text);
+        ASSERT_TRUE(in) << utf8(text);
         EXPECT_EQ(readAll(*in), std::string("\x1f\x8b"
                                             "abc",
                                             5));
@@ -173,19 +171,19 @@ TEST_F(FetchHttpTest, ContentInfoAndRedirection) {
     std::unique_ptr<std::istream> in(u.getStream(&info, &error, false));
     ASSERT_TRUE(in);
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(u8(u.toString()), server->url("/moved")); // not followed
-    EXPECT_EQ(u8(info.contentType), "text/html");
-    EXPECT_EQ(u8(info.charset), "EUC-JP");
-    EXPECT_EQ(u8(info.contentLanguage), "ja");
+    EXPECT_EQ(utf8(u.toString()), server->url("/moved")); // not followed
+    EXPECT_EQ(utf8(info.contentType), "text/html");
+    EXPECT_EQ(utf8(info.charset), "EUC-JP");
+    EXPECT_EQ(utf8(info.contentLanguage), "ja");
     EXPECT_EQ(info.contentLength, 4);
     EXPECT_EQ(readAll(*in), "<p/>");
 
     in.reset(u.getStream(nullptr, nullptr, true));
-    EXPECT_EQ(u8(u.toString()), server->url("/page.html"));
+    EXPECT_EQ(utf8(u.toString()), server->url("/page.html"));
 
     VxUri c = uri("/moved");
     EXPECT_TRUE(c.checkRedirection());
-    EXPECT_EQ(u8(c.toString()), server->url("/page.html"));
+    EXPECT_EQ(utf8(c.toString()), server->url("/page.html"));
     EXPECT_FALSE(c.checkRedirection());
     VxUri local(UnicodeString(u"/tmp/x.xml"));
     EXPECT_FALSE(local.checkRedirection());
@@ -198,11 +196,11 @@ TEST_F(FetchHttpTest, FailuresGiveNullAndAMessage) {
     VxUri::ContentInfo info;
     VxUri missing = uri("/missing");
     EXPECT_FALSE(missing.getStream(&info, &error, true));
-    EXPECT_EQ(u8(error), "HTTP status is 404");
+    EXPECT_EQ(utf8(error), "HTTP status is 404");
     VxUri toFile = uri("/tofile");
     EXPECT_FALSE(toFile.getStream(&info, &error, true));
-    EXPECT_EQ(u8(error).rfind("HTTP status is 302", 0), 0u) << u8(error);
-    EXPECT_EQ(u8(toFile.toString()), server->url("/tofile"));
+    EXPECT_EQ(utf8(error).rfind("HTTP status is 302", 0), 0u) << utf8(error);
+    EXPECT_EQ(utf8(toFile.toString()), server->url("/tofile"));
 }
 
 TEST_F(FetchHttpTest, VxtoolFetch) {

@@ -14,11 +14,7 @@ using namespace VornCommon;
 
 namespace {
 
-std::string u8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 UnicodeString U(const char* utf8) {
     return UnicodeString::fromUTF8(utf8);
 }
@@ -80,7 +76,7 @@ TEST(VxUriNormalize, Table) {
     };
     for (const NormCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.type));
-        EXPECT_EQ(u8(VxUri(U(c.text), c.type).toString()), c.expected);
+        EXPECT_EQ(utf8(VxUri(U(c.text), c.type).toString()), c.expected);
     }
 }
 
@@ -151,7 +147,7 @@ TEST(VxUriResolve, Table) {
     };
     for (const ResolveCase& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " + " + c.reference);
-        EXPECT_EQ(u8(VxUri(VxUri(U(c.base)), U(c.reference), c.type).toString()), c.expected);
+        EXPECT_EQ(utf8(VxUri(VxUri(U(c.base)), U(c.reference), c.type).toString()), c.expected);
     }
 }
 
@@ -190,15 +186,15 @@ TEST(VxUriRelative, RoundTrips) {
         SCOPED_TRACE(std::string(c.target) + " from " + c.base);
         VxUri target(U(c.target));
         UnicodeString rel = target.getRelativeUri(U(c.base));
-        EXPECT_EQ(u8(target.getRelativeUri(VxUri(U(c.base)))), c.expected);
-        EXPECT_EQ(u8(rel), c.expected);
-        EXPECT_EQ(u8(VxUri(VxUri(U(c.base)), rel).toString()), c.target);
+        EXPECT_EQ(utf8(target.getRelativeUri(VxUri(U(c.base)))), c.expected);
+        EXPECT_EQ(utf8(rel), c.expected);
+        EXPECT_EQ(utf8(VxUri(VxUri(U(c.base)), rel).toString()), c.target);
     }
 }
 
 TEST(VxUriRelative, EmptyBaseOrTarget) {
-    EXPECT_EQ(u8(VxUri(U("http://h/a")).getRelativeUri(U(""))), "http://h/a");
-    EXPECT_EQ(u8(VxUri().getRelativeUri(U("http://h/a"))), "");
+    EXPECT_EQ(utf8(VxUri(U("http://h/a")).getRelativeUri(U(""))), "http://h/a");
+    EXPECT_EQ(utf8(VxUri().getRelativeUri(U("http://h/a"))), "");
 }
 
 // ---- queries ----
@@ -234,23 +230,24 @@ TEST(VxUriQuery, Table) {
         SCOPED_TRACE(c.text);
         VxUri u(U(c.text));
         EXPECT_EQ(u.isAbsolute(), c.absolute);
-        EXPECT_EQ(u8(u.getScheme()), c.scheme);
+        EXPECT_EQ(utf8(u.getScheme()), c.scheme);
         EXPECT_EQ(u.isFile(), c.file);
         EXPECT_EQ(u.isDirectory(), c.directory);
-        EXPECT_EQ(u8(u.getExtension()), c.extension);
-        EXPECT_EQ(u8(u.getFileName()), c.fileName);
-        EXPECT_EQ(u8(u.getLocalPath()), c.localPath);
+        EXPECT_EQ(utf8(u.getExtension()), c.extension);
+        EXPECT_EQ(utf8(u.getFileName()), c.fileName);
+        EXPECT_EQ(utf8(u.getLocalPath()), c.localPath);
     }
 }
 
 TEST(VxUriQuery, WindowsAndUncPathsComeBackAsLocalPaths) {
-    EXPECT_EQ(u8(VxUri(U("\\\\srv\\share\\d\\f.xml")).getLocalPath()), "//srv/share/d/f.xml");
-    EXPECT_EQ(u8(VxUri(U("C:\\a b\\\xC3\xA9.xml")).getLocalPath()), "C:/a b/\xC3\xA9.xml");
-    EXPECT_EQ(u8(VxUri(U("/tmp/a b#c.xml"), VxUri::URISTR_PATH).getLocalPath()), "/tmp/a b#c.xml");
+    EXPECT_EQ(utf8(VxUri(U("\\\\srv\\share\\d\\f.xml")).getLocalPath()), "//srv/share/d/f.xml");
+    EXPECT_EQ(utf8(VxUri(U("C:\\a b\\\xC3\xA9.xml")).getLocalPath()), "C:/a b/\xC3\xA9.xml");
+    EXPECT_EQ(utf8(VxUri(U("/tmp/a b#c.xml"), VxUri::URISTR_PATH).getLocalPath()),
+              "/tmp/a b#c.xml");
     // A drive letter before conversion is not a scheme.
     VxUri css(U("url(C:\\a.png)"), VxUri::URISTR_CSS_AUTO);
     EXPECT_FALSE(css.isAbsolute());
-    EXPECT_EQ(u8(css.getScheme()), "");
+    EXPECT_EQ(utf8(css.getScheme()), "");
 }
 
 TEST(VxUriQuery, SchemeTests) {
@@ -265,36 +262,36 @@ TEST(VxUriQuery, SchemeTests) {
 
 TEST(VxUriQuery, ExtensionEditing) {
     VxUri u(U("http://h/a.xml"));
-    EXPECT_EQ(u8(u.setExtension(U(".html"))), ".xml");
-    EXPECT_EQ(u8(u.toString()), "http://h/a.html");
-    EXPECT_EQ(u8(u.setExtension(nullptr)), ".html");
-    EXPECT_EQ(u8(u.toString()), "http://h/a");
-    EXPECT_EQ(u8(u.setExtension(U(".y"))), "");
-    EXPECT_EQ(u8(u.toString()), "http://h/a.y");
+    EXPECT_EQ(utf8(u.setExtension(U(".html"))), ".xml");
+    EXPECT_EQ(utf8(u.toString()), "http://h/a.html");
+    EXPECT_EQ(utf8(u.setExtension(nullptr)), ".html");
+    EXPECT_EQ(utf8(u.toString()), "http://h/a");
+    EXPECT_EQ(utf8(u.setExtension(U(".y"))), "");
+    EXPECT_EQ(utf8(u.toString()), "http://h/a.y");
 
     VxUri dir(U("http://h/d/"));
     EXPECT_TRUE(dir.setExtension(U(".x")).isBogus());
-    EXPECT_EQ(u8(dir.toString()), "http://h/d/");
+    EXPECT_EQ(utf8(dir.toString()), "http://h/d/");
 }
 
 TEST(VxUriQuery, FragmentsDirectoriesAndBase) {
     VxUri u(U("a.html#s#t"));
-    EXPECT_EQ(u8(u.removeFragment()), "#s#t");
-    EXPECT_EQ(u8(u.toString()), "a.html");
-    EXPECT_EQ(u8(u.removeFragment()), "");
-    EXPECT_EQ(u8(u.toString()), "a.html");
+    EXPECT_EQ(utf8(u.removeFragment()), "#s#t");
+    EXPECT_EQ(utf8(u.toString()), "a.html");
+    EXPECT_EQ(utf8(u.removeFragment()), "");
+    EXPECT_EQ(utf8(u.toString()), "a.html");
 
-    EXPECT_EQ(u8(VxUri(U("http://h/a")).toDirectory()), "http://h/a/");
-    EXPECT_EQ(u8(VxUri(U("http://h/a/")).toDirectory()), "http://h/a/");
+    EXPECT_EQ(utf8(VxUri(U("http://h/a")).toDirectory()), "http://h/a/");
+    EXPECT_EQ(utf8(VxUri(U("http://h/a/")).toDirectory()), "http://h/a/");
     UnicodeString p(u"C:\\x");
     VxUri::toDirectory(p, L'\\');
     VxUri::toDirectory(p, L'\\');
-    EXPECT_EQ(u8(p), "C:\\x\\");
+    EXPECT_EQ(utf8(p), "C:\\x\\");
 
-    EXPECT_EQ(u8(VxUri(U("file:///a/b%20c/d.xml")).getBaseString()), "/a/b c/");
-    EXPECT_EQ(u8(VxUri(U("http://h/a/b")).getBaseString()), "http://h/a/");
-    EXPECT_EQ(u8(VxUri(U("d.xml")).getBaseString()), "./");
-    EXPECT_EQ(u8(VxUri(U("data:text/plain,a/b")).getBaseString()), "");
+    EXPECT_EQ(utf8(VxUri(U("file:///a/b%20c/d.xml")).getBaseString()), "/a/b c/");
+    EXPECT_EQ(utf8(VxUri(U("http://h/a/b")).getBaseString()), "http://h/a/");
+    EXPECT_EQ(utf8(VxUri(U("d.xml")).getBaseString()), "./");
+    EXPECT_EQ(utf8(VxUri(U("data:text/plain,a/b")).getBaseString()), "");
 }
 
 TEST(VxUriQuery, OrderAndEquality) {
@@ -322,7 +319,7 @@ TEST(VxUriUnescape, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        EXPECT_EQ(u8(VxUri::unescape(U(c.first))), c.second);
+        EXPECT_EQ(utf8(VxUri::unescape(U(c.first))), c.second);
     }
 }
 
@@ -372,9 +369,9 @@ std::string selfDir() {
 
 TEST(VxUriModule, ModuleDirectoryJoinedWithRelativePath) {
     VxUri dir = VxUri::getModuleUri(nullptr, nullptr, nullptr);
-    EXPECT_EQ(u8(dir.getLocalPath()), selfDir());
+    EXPECT_EQ(utf8(dir.getLocalPath()), selfDir());
     VxUri data = VxUri::getModuleUri(nullptr, "../share/x.dat", nullptr);
-    EXPECT_EQ(u8(VxUri(dir, U("../share/x.dat")).toString()), u8(data.toString()));
+    EXPECT_EQ(utf8(VxUri(dir, U("../share/x.dat")).toString()), utf8(data.toString()));
 
     // The library under its unversioned name.
     VxUri lib = VxUri::getModuleUri("libvorncommon.so", "", nullptr);
@@ -389,14 +386,14 @@ TEST(VxUriModule, EnvironmentVariableWins) {
     const std::string file = std::string(VX_SOURCE_DIR) + "/CMakeLists.txt";
     setenv("VX_URI_TEST_HOME", file.c_str(), 1);
     VxUri u = VxUri::getModuleUri(nullptr, "include/x.h", "VX_URI_TEST_HOME");
-    EXPECT_EQ(u8(u.getLocalPath()), std::string(VX_SOURCE_DIR) + "/include/x.h");
+    EXPECT_EQ(utf8(u.getLocalPath()), std::string(VX_SOURCE_DIR) + "/include/x.h");
     setenv("VX_URI_TEST_HOME", VX_SOURCE_DIR, 1);
     u = VxUri::getModuleUri(nullptr, "include/x.h", "VX_URI_TEST_HOME");
-    EXPECT_EQ(u8(u.getLocalPath()), std::string(VX_SOURCE_DIR) + "/include/x.h");
+    EXPECT_EQ(utf8(u.getLocalPath()), std::string(VX_SOURCE_DIR) + "/include/x.h");
     // A variable naming nothing that exists falls back to the module.
     setenv("VX_URI_TEST_HOME", "/no/such/place", 1);
     u = VxUri::getModuleUri(nullptr, "x", "VX_URI_TEST_HOME");
-    EXPECT_EQ(u8(u.getLocalPath()), selfDir() + "x");
+    EXPECT_EQ(utf8(u.getLocalPath()), selfDir() + "x");
     unsetenv("VX_URI_TEST_HOME");
 }
 

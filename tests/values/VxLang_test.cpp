@@ -6,14 +6,12 @@
 
 #include <vorncommon/values/VxLang.h>
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
-std::string utf8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 } // namespace
 
 TEST(VxLang, BibliographicCodesMapToTerminology) {

@@ -18,6 +18,8 @@
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/common/VxLibrary.h>
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
@@ -26,11 +28,7 @@ UnicodeString u(const char* s) {
     return UnicodeString(s, -1, US_INV);
 }
 
-std::string utf8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 
 // A text no other test (nor an earlier run of this one in the process) has interned.
 UnicodeString freshText(const char* tag) {

@@ -1,6 +1,8 @@
 // vxtool value and color.
 #include <gtest/gtest.h>
 
+#include "support/VxTestSupport.h"
+
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -8,18 +10,10 @@
 
 namespace {
 
-// Runs vxtool with arguments that contain no single quotes.
 std::string run(const std::string& args, int& status) {
-    std::string cmd = std::string("'") + VXTOOL_PATH + "' " + args + " 2>/dev/null";
-    std::string out;
-    status = -1;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    int st = pclose(p);
-    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    vxtest::ToolRun r = vxtest::runVxtool(args, false);
+    status = r.status;
+    return r.output;
 }
 
 } // namespace

@@ -16,15 +16,13 @@
 
 #include "xml/XmlParserImpl.h"
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
 
-std::string utf8(const UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
+using vxtest::utf8;
 
 std::string qname(VxName prefix, VxName local) {
     return (prefix.isEmpty() ? "" : utf8(prefix.toString()) + ":") + utf8(local.toString());
@@ -564,4 +562,57 @@ TEST(XmlParser, RewindAndRootProbing) {
     EXPECT_TRUE(VxXmlUtil::getRootName(local, none, nullptr, UnicodeString()).isEmpty());
     EXPECT_TRUE(local.isEmpty());
     EXPECT_FALSE(VxXmlUtil::getRootParser(UnicodeString()));
+}
+
+TEST(XmlParser, HtmlSyntaxDecisionAndLenientReading) {
+    auto run = [](const std::string& doc, const char16_t* type, bool tokens = false) {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        p->setParserType(VxName(type), VxName(u"html"));
+        std::istringstream in(doc);
+        p->setInput(in, UnicodeString(), UnicodeString());
+        return dump(*p, tokens);
+    };
+    // Lenient text, references and attributes.
+    EXPECT_EQ(run("<p a=x.html b='1'>A&T &#; a < b &nbsp x&#65<!-- a -- b --></p>", u"html"),
+              "S p a=x.html b=1|T A&T &#; a < b &nbsp xA|E p|");
+    // script and style hold raw text; a comment in them stays text in event mode.
+    EXPECT_EQ(run("<html><script>if (a<b && c) x = '</p>';<!-- c --></SCRIPT></html>", u"html"),
+              "S html|S script|T if (a<b && c) x = '</p>';<!-- c -->|E script|E html|");
+    EXPECT_EQ(run("<html xmlns='http://www.w3.org/1999/xhtml'><style>a<b &amp; ]]></style></html>",
+                  u"xhtml"),
+              "S html{http://www.w3.org/1999/xhtml} xmlns=http://www.w3.org/1999/xhtml|S "
+              "style{http://www.w3.org/1999/xhtml}|T a<b & ]]>|E style|E html|");
+    // The same markup in XML is an error.
+    EXPECT_EQ(parseError("<p>A&T</p>"), 0x181C);
+
+    struct Case {
+        const char* doc;
+        const char16_t* mediaType; // null: none
+        const char16_t* extension;
+        bool html, xhtml;
+    };
+    const Case cases[] = {
+        {"<html><body/></html>", nullptr, u"", true, false},
+        {"<?xml version='1.0'?><html/>", nullptr, u"", false, false},
+        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><x/>", nullptr, u"", true, false},
+        {"<x/>", u"text/html", u"", true, false},
+        {"<x/>", u"application/xhtml+xml", u"", false, true},
+        {"<x/>", nullptr, u".xhtml", false, true},
+        {"<x/>", nullptr, u".HTM", true, false},
+        {"<svg xmlns='http://www.w3.org/2000/svg'/>", nullptr, u"", false, false},
+    };
+    for (const Case& c : cases) {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        VxUri::ContentInfo info;
+        if (c.mediaType) info.contentType = UnicodeString(c.mediaType);
+        p->setStreamType(c.mediaType ? &info : nullptr, UnicodeString(c.extension));
+        std::istringstream in(c.doc);
+        p->setInput(in, UnicodeString(), UnicodeString());
+        p->setAutoClose(false);
+        while (p->next() != VxXmlParser::END_DOCUMENT) {
+        }
+        EXPECT_EQ(p->isHTMLSyntax(), c.html) << c.doc;
+        EXPECT_EQ(p->isXHTMLSyntax(), c.xhtml) << c.doc;
+        EXPECT_EQ(p->isXML(), !c.html) << c.doc;
+    }
 }

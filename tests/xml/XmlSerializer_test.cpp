@@ -11,15 +11,13 @@
 
 #include <vorncommon/common/VxError.h>
 
+#include "support/VxTestSupport.h"
+
 using namespace VornCommon;
 
 namespace {
 
-std::string u8(const UnicodeString& s) {
-    std::string r;
-    s.toUTF8String(r);
-    return r;
-}
+using vxtest::utf8;
 
 class SerializerTest : public ::testing::Test {
 protected:
@@ -54,7 +52,7 @@ TEST_F(SerializerTest, IdentityAndFactory) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->getTypeID(), 0x5695E1FBu);
     EXPECT_TRUE(s->isA(0xB2E73DE2u));
-    EXPECT_EQ(u8(s->getTypeName()), "XmlSerializerImpl");
+    EXPECT_EQ(utf8(s->getTypeName()), "XmlSerializerImpl");
     EXPECT_EQ(static_cast<XmlSerializerImpl*>(s.get())->getState(),
               XmlSerializerImpl::STATE_NO_OUTPUT);
 }
@@ -122,7 +120,7 @@ TEST_F(SerializerTest, OutputForms) {
     };
     for (const Case& c : cases) {
         open(c.encoding);
-        EXPECT_EQ(ser->encodeText(sample, 0x01), c.expected) << u8(UnicodeString(c.encoding));
+        EXPECT_EQ(ser->encodeText(sample, 0x01), c.expected) << utf8(UnicodeString(c.encoding));
     }
 }
 
@@ -228,7 +226,7 @@ TEST_F(SerializerTest, NamespaceDeclarationsOncePerScope) {
 TEST_F(SerializerTest, GeneratedPrefixesAreValidNames) {
     ser->startTag(nsA, e);
     const VxName prefix = ser->getPrefix(nsA, false);
-    const std::string ps = u8(prefix.toString());
+    const std::string ps = utf8(prefix.toString());
     ASSERT_FALSE(ps.empty());
     EXPECT_TRUE(ps[0] >= 'a' && ps[0] <= 'z') << ps;
     ser->attribute(nsA, at, UnicodeString(u"v"));
@@ -268,7 +266,7 @@ TEST_F(SerializerTest, SetPrefixAndGetPrefixDeclareOnNextElement) {
     ser->startTag(nsB, f);
     ser->endTag(nsB, f);
     ser->endTag(VxName(), e);
-    const std::string g = u8(gen.toString());
+    const std::string g = utf8(gen.toString());
     EXPECT_EQ(written(), "<e xmlns:p=\"urn:a\">x<" + g + ":f xmlns:" + g + "=\"urn:b\"/></e>");
     EXPECT_TRUE(ser->getPrefix(VxName(), true).isEmpty());
 }
@@ -295,9 +293,9 @@ TEST_F(SerializerTest, CallOrderErrors) {
         FAIL() << "no error";
     } catch (const VxError& err) {
         EXPECT_EQ(err.getErrorCode(), 0x080F);
-        EXPECT_EQ(u8(err.getRawMessage()),
+        EXPECT_EQ(utf8(err.getRawMessage()),
                   "SYSTEM ERROR: End tag 'f' does not match the start tag 'e'.");
-        EXPECT_EQ(u8(err.getSource()), "VornCommon::XmlSerializerImpl::endTagt");
+        EXPECT_EQ(utf8(err.getSource()), "VornCommon::XmlSerializerImpl::endTagt");
     }
     ser->endTag(VxName(), e);
     EXPECT_EQ(written().substr(written().size() - 8), "<e>t</e>");
@@ -318,7 +316,7 @@ TEST_F(SerializerTest, OutputErrors) {
         FAIL() << "no error";
     } catch (const VxError& err) {
         EXPECT_EQ(err.getErrorCode(), 0x1007);
-        EXPECT_EQ(u8(err.getRawMessage()), "Output stream error.");
+        EXPECT_EQ(utf8(err.getRawMessage()), "Output stream error.");
     }
     EXPECT_EQ(
         codeOf([&] { s->setOutput(UnicodeString(u"/nonexistent-dir/x.xml"), UnicodeString()); }),

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
             } catch (const VornCommon::VxError& e) {
                 std::string msg;
                 e.getMessage().toUTF8String(msg);
-                std::cerr << "vxtool: error 0x" << std::hex << e.getErrorCode() << ": " << msg << "\n";
+                std::cerr << "vxtool: error 0x" << std::hex << e.getErrorCode() << ": " << msg
+                          << "\n";
                 return 1;
             } catch (const std::exception& e) {
                 std::cerr << "vxtool: " << e.what() << "\n";

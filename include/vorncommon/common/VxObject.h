@@ -34,14 +34,18 @@ public:
 
 /// Declares a class's identity: its constant, its name, and an `isA` that accepts its own
 /// constant and defers to its parent's chain. Use inside the class body, in a public section.
-#define VX_DECLARE_TYPE(ClassName, ParentName)                                                    \
-    static unsigned int getStaticTypeID() { return ::VornCommon::TypeId::ClassName; }             \
-    unsigned int getTypeID() const override { return ::VornCommon::TypeId::ClassName; }           \
-    bool isA(unsigned int typeId) const override {                                                \
-        return typeId == ::VornCommon::TypeId::ClassName || ParentName::isA(typeId);              \
-    }                                                                                             \
-    ::icu::UnicodeString getTypeName() const override {                                           \
-        return ::icu::UnicodeString(#ClassName, -1, US_INV);                                      \
+#define VX_DECLARE_TYPE(ClassName, ParentName)                                                     \
+    static unsigned int getStaticTypeID() {                                                        \
+        return ::VornCommon::TypeId::ClassName;                                                    \
+    }                                                                                              \
+    unsigned int getTypeID() const override {                                                      \
+        return ::VornCommon::TypeId::ClassName;                                                    \
+    }                                                                                              \
+    bool isA(unsigned int typeId) const override {                                                 \
+        return typeId == ::VornCommon::TypeId::ClassName || ParentName::isA(typeId);               \
+    }                                                                                              \
+    ::icu::UnicodeString getTypeName() const override {                                            \
+        return ::icu::UnicodeString(#ClassName, -1, US_INV);                                       \
     }
 
 /// Intrusively reference-counted base. A new object has count 0; the first VxPtr makes it 1,

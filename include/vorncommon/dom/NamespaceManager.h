@@ -23,19 +23,34 @@ public:
     void put(VxName prefix, VxName uri);
     /// True when the prefix is bound here; `uri` receives the binding (null for an undeclaration).
     bool find(VxName prefix, VxName& uri) const;
-    int getCount() const { return static_cast<int>(m_entries.size()); }
+    int getCount() const {
+        settle();
+        return static_cast<int>(m_entries.size());
+    }
     /// The i-th binding in map order; the null name out of range.
     VxName getPrefix(int index) const;
     VxName getUri(int index) const;
     /// Removes all bindings (keeping the memory for reuse).
-    void clear() { m_entries.clear(); }
+    void clear() {
+        m_entries.clear();
+        m_settled = true;
+    }
 
 private:
     struct Entry {
         VxName prefix;
         VxName uri;
     };
-    std::vector<Entry> m_entries;
+    /// Sorts by prefix and keeps the last binding of each prefix. Bindings arrive in batches
+    /// (one element's declarations), so sorting once per batch keeps an element with very many
+    /// declarations from costing quadratic time.
+    void settle() const {
+        if (!m_settled) settleSlow();
+    }
+    void settleSlow() const;
+
+    mutable std::vector<Entry> m_entries;
+    mutable bool m_settled = true;
 };
 
 /// A stack of scopes, one per open element, plus the outermost scope that binds "xml" and

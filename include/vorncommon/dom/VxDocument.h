@@ -135,9 +135,7 @@ protected:
     VxPtr<VxXmlSerializer> serializer;
     /// The node a load fills (null when no load is in progress).
     VxNode* loadTarget = nullptr;
-    /// A stream the document fetched for the parser; kept until the load ends.
-    std::unique_ptr<std::istream> input;
-    /// Ends the load in progress and lets go of a fetched input.
+    /// Ends the load in progress.
     void endLoad();
 
     // ---- end of loading and saving ----

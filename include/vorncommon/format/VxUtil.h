@@ -77,7 +77,6 @@ public:
 
     // ---- end of quoting section ----
 
-
     // ---- Encoding names ----
 
     /// The library's canonical name of an encoding alias ("latin-1" gives "ISO-8859-1",
@@ -89,7 +88,6 @@ public:
     static UnicodeString getStandardEncoding(const UnicodeString& name);
 
     // ---- end of encoding section ----
-
 
     // ---- Number formatting and kansuji ----
 
@@ -113,15 +111,12 @@ public:
     /// points are the digits. units: up to fifteen code points replacing 十 百 千 and then
     /// 万 億 兆 ... 極; empty keeps them. reserved is ignored.
     static UnicodeString convertKansuji(const UnicodeString& text, VxName mode, VxName style,
-                                        const UnicodeString& units,
-                                        const UnicodeString& reserved);
+                                        const UnicodeString& units, const UnicodeString& reserved);
     /// The decimal text of number, converted as above (a minus sign is kept).
     static UnicodeString convertKansuji(int64_t number, VxName mode, VxName style,
-                                        const UnicodeString& units,
-                                        const UnicodeString& reserved);
+                                        const UnicodeString& units, const UnicodeString& reserved);
 
     // ---- end of number formatting section ----
-
 
     /// Releases the lazily built formatting caches (rebuilt on a later call).
     static void cleanup();

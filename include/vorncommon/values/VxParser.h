@@ -31,7 +31,6 @@ public:
 
     // ---- end of expressions section ----
 
-
     // ---- Link destinations and open parameters ----
 
     // These never throw for bad text. Components are keyed by built-in names: uri (string),
@@ -76,10 +75,7 @@ public:
 
     // ---- end of link section ----
 
-
     // ---- Unicode ranges ----
-
-
 
     // ---- end of Unicode ranges section ----
 

@@ -36,7 +36,6 @@ public:
 
     // ---- end of qualified names section ----
 
-
     // ---- Parser factory and document probing ----
 
     /// A new instance of the library's own parser.
@@ -50,12 +49,11 @@ public:
     static VxPtr<VxXmlParser> getRootParser(const UnicodeString& uri);
     /// Stores the root's local name in `localName` and returns its namespace; the null name
     /// for both when there is no element.
-    static VxName getRootName(VxName& localName, std::istream& stream, const VxUri::ContentInfo* info,
-                              const UnicodeString& extension);
+    static VxName getRootName(VxName& localName, std::istream& stream,
+                              const VxUri::ContentInfo* info, const UnicodeString& extension);
     static VxName getRootName(VxName& localName, const UnicodeString& uri);
 
     // ---- end of parser factory section ----
-
 
     // ---- Serializer factory and stylesheets ----
 

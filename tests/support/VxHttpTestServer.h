@@ -1,7 +1,7 @@
-// A small HTTP/1.1 server on the loopback interface for the fetching tests. It serves one
-// connection at a time on its own thread and stops by itself after a while.
-#ifndef VORNCOMMON_TESTS_URI_VXURIFETCHSERVER_H
-#define VORNCOMMON_TESTS_URI_VXURIFETCHSERVER_H
+// A small HTTP/1.1 server on the loopback interface for the fetching and loading tests. It serves
+// one connection at a time on its own thread and stops by itself after a while.
+#ifndef VORNCOMMON_TESTS_SUPPORT_VXHTTPTESTSERVER_H
+#define VORNCOMMON_TESTS_SUPPORT_VXHTTPTESTSERVER_H
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

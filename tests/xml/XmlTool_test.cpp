@@ -1,0 +1,42 @@
+// vxtool parse: the event stream of a file, in event and token mode, and its error exit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/VxTestSupport.h"
+
+namespace {
+
+std::string writeTemp(const std::string& name, const std::string& content) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp ? tmp : "/tmp") + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+} // namespace
+
+TEST(XmlTool, ParsePrintsEvents) {
+    if (!vxtest::vxtoolBuilt()) GTEST_SKIP() << "vxtool not built";
+    std::string path = writeTemp("vx_xml_tool_test.xml", "<a x='1'>t&amp;<!--c--><b/></a>");
+    vxtest::ToolRun r = vxtest::runVxtool("parse '" + path + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(
+        r.output,
+        "START_TAG a x=\"1\"\nTEXT \"t&\"\nSTART_TAG b /\nEND_TAG b\nEND_TAG a\nEND_DOCUMENT\n");
+    r = vxtest::runVxtool("parse --tokens '" + path + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("ENTITY_REF amp \"&\"\nCOMMENT \"c\"\n"), std::string::npos)
+        << r.output;
+
+    std::string bad = writeTemp("vx_xml_tool_bad.xml", "<a></b>");
+    r = vxtest::runVxtool("parse '" + bad + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("error 0x1806: End tag 'b' does not match the start tag 'a'."),
+              std::string::npos)
+        << r.output;
+    std::remove(path.c_str());
+    std::remove(bad.c_str());
+}
