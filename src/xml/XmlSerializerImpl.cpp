@@ -161,6 +161,21 @@ void XmlSerializerImpl::startDocument(const UnicodeString& enc, const UnicodeStr
     state = STATE_DECLARATION;
 }
 
+void XmlSerializerImpl::writeEndOf(const Level& lv) {
+    if (state == STATE_START_TAG || state == STATE_ATTRIBUTES) {
+        closeStartTag(true);
+        return;
+    }
+    writeAscii("</");
+    if (!lv.prefix.isEmpty()) {
+        writeName(lv.prefix);
+        writeAscii(":");
+    }
+    writeName(lv.name);
+    writeAscii(">");
+    state = STATE_END_TAG;
+}
+
 void XmlSerializerImpl::endDocument() {
     checkStream();
     if (levelPending) {
@@ -169,18 +184,7 @@ void XmlSerializerImpl::endDocument() {
     }
     while (levelCount > 1) {
         Level& lv = levels[levelCount - 1];
-        if (state == STATE_START_TAG || state == STATE_ATTRIBUTES) {
-            closeStartTag(true);
-        } else {
-            writeAscii("</");
-            if (!lv.prefix.isEmpty()) {
-                writeName(lv.prefix);
-                writeAscii(":");
-            }
-            writeName(lv.name);
-            writeAscii(">");
-            state = STATE_END_TAG;
-        }
+        writeEndOf(lv);
         --levelCount;
     }
     emit();
@@ -445,18 +449,7 @@ void XmlSerializerImpl::endTag(VxName ns, VxName name) {
                          qualifiedName(endPrefix, name), qualifiedName(lv.prefix, lv.name));
     }
     checkStream();
-    if (state == STATE_START_TAG || state == STATE_ATTRIBUTES) {
-        closeStartTag(true);
-    } else {
-        writeAscii("</");
-        if (!lv.prefix.isEmpty()) {
-            writeName(lv.prefix);
-            writeAscii(":");
-        }
-        writeName(lv.name);
-        writeAscii(">");
-        state = STATE_END_TAG;
-    }
+    writeEndOf(lv);
     --levelCount;
     emit();
 }

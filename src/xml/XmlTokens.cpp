@@ -33,6 +33,18 @@ UnicodeString describeChar(uint32_t c) {
     return s;
 }
 
+/// Skips the plain run of a comment, PI or CDATA section: stops at `delimiter`, at a character
+/// these may not contain, or at `end`.
+inline const char16_t* skipMarkupData(const char16_t* p, const char16_t* end, char16_t delimiter) {
+    while (p < end) {
+        char16_t c = *p;
+        if (c == delimiter || (c < 0x80 ? (kAscii[c] & XmlChars::DATA_STOP) != 0 : c >= 0xFFFE))
+            break;
+        ++p;
+    }
+    return p;
+}
+
 } // namespace
 
 XmlParserImpl::EventType XmlParserImpl::nextToken() {
@@ -667,14 +679,8 @@ bool XmlParserImpl::readProcessingInstruction(bool first) {
     m_text += target;
     if (!lookingAt(u"?>", 2) && !XmlChars::isSpace(peek())) report(XERR_PI_SPACE, uniText(target));
     for (;;) {
-        const char16_t* p = m_cur;
         const char16_t* e = m_end;
-        while (p < e) {
-            char16_t c = *p;
-            if (c == '?' || (c < 0x80 ? (kAscii[c] & XmlChars::DATA_STOP) != 0 : c >= 0xFFFE))
-                break;
-            ++p;
-        }
+        const char16_t* p = skipMarkupData(m_cur, e, u'?');
         m_text.append(m_cur, p);
         m_cur = p;
         if (p == e) {
@@ -879,14 +885,8 @@ void XmlParserImpl::readDeclConstruct() {
 void XmlParserImpl::readComment() {
     m_event = COMMENT;
     for (;;) {
-        const char16_t* p = m_cur;
         const char16_t* e = m_end;
-        while (p < e) {
-            char16_t c = *p;
-            if (c == '-' || (c < 0x80 ? (kAscii[c] & XmlChars::DATA_STOP) != 0 : c >= 0xFFFE))
-                break;
-            ++p;
-        }
+        const char16_t* p = skipMarkupData(m_cur, e, u'-');
         m_text.append(m_cur, p);
         m_cur = p;
         if (p == e) {
@@ -919,14 +919,8 @@ void XmlParserImpl::readComment() {
 void XmlParserImpl::readCData() {
     m_event = CDSECT;
     for (;;) {
-        const char16_t* p = m_cur;
         const char16_t* e = m_end;
-        while (p < e) {
-            char16_t c = *p;
-            if (c == ']' || (c < 0x80 ? (kAscii[c] & XmlChars::DATA_STOP) != 0 : c >= 0xFFFE))
-                break;
-            ++p;
-        }
+        const char16_t* p = skipMarkupData(m_cur, e, u']');
         m_text.append(m_cur, p);
         m_cur = p;
         if (p == e) {

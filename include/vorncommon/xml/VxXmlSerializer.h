@@ -197,6 +197,8 @@ private:
     }
     void flushBuffer();
     void closeStartTag(bool empty);
+    /// Ends the element of `lv`: as an empty-element tag when its start tag is still open.
+    void writeEndOf(const Level& lv);
     Level& openLevel();
     void bind(Level& level, VxName prefix, VxName ns);
     bool lookupPrefix(VxName ns, bool forAttribute, VxName& prefix) const;
