@@ -3,18 +3,9 @@
 #include <vorncommon/dom/VxAttr.h>
 #include <vorncommon/dom/VxElement.h>
 
-#include "NodeArena.h"
 #include "common/VxSystemError.h"
 
 namespace VornCommon {
-
-void* AttrNodeMap::operator new(std::size_t size) {
-    return NodeArena::allocate(size);
-}
-
-void AttrNodeMap::operator delete(void* p, std::size_t size) noexcept {
-    NodeArena::deallocate(p, size);
-}
 
 AttrNodeMap::~AttrNodeMap() {
     clear();

@@ -6,18 +6,9 @@
 #include <vorncommon/values/VxValue.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
-#include "NodeArena.h"
 #include "common/VxSystemError.h"
 
 namespace VornCommon {
-
-void* VxNode::operator new(std::size_t size) {
-    return NodeArena::allocate(size);
-}
-
-void VxNode::operator delete(void* p, std::size_t size) noexcept {
-    NodeArena::deallocate(p, size);
-}
 
 VxNode::VxNode(VxDocument* ownerDocument) : ownerDocument(ownerDocument) {}
 

@@ -21,10 +21,6 @@ public:
     /// Unlinks and releases every attribute.
     ~AttrNodeMap() override;
 
-    /// From the nodes' blocks, as every element with attributes has one.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
-
     VxNode* getFirstNode() const override;
     VxNode* getLastNode() const override { return last; }
     VxNode* getNextNode(VxNode* n) const override;

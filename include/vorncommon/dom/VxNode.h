@@ -3,9 +3,6 @@
 #ifndef VORNCOMMON_DOM_VXNODE_H
 #define VORNCOMMON_DOM_VXNODE_H
 
-#include <cstddef>
-#include <new>
-
 #include <unicode/unistr.h>
 
 #include <vorncommon/common/VxObject.h>
@@ -59,17 +56,6 @@ public:
 
     VxNode(const VxNode&) = delete;
     VxNode& operator=(const VxNode&) = delete;
-
-    /// Nodes are carved from shared blocks without a per-node heap header; a node may be freed
-    /// on any thread and outlive its document. Over-aligned subclasses use the heap.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
-    static void* operator new(std::size_t size, std::align_val_t align) {
-        return ::operator new(size, align);
-    }
-    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-        ::operator delete(p, size, align);
-    }
 
     // ---- names and values ----
     /// The qualified name made from getPrefix() and getLocalName().
