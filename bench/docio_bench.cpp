@@ -35,10 +35,8 @@ bool exists(const std::string& p) {
 }
 
 std::string generatorPath() {
-    for (const std::string& p : {std::string(VX_SOURCE_DIR) + "/../shared/bench/gen_xml.py",
-                                 std::string("/work/shared/bench/gen_xml.py")})
-        if (exists(p)) return p;
-    return std::string();
+    const std::string p = std::string(VX_SOURCE_DIR) + "/../shared/bench/gen_xml.py";
+    return exists(p) ? p : std::string();
 }
 
 const std::string& document(const std::string& name) {
