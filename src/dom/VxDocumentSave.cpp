@@ -45,6 +45,9 @@ void writeAttributes(VxXmlSerializer* s, VxNode* element, bool svg) {
                     name = VxName(local.toString() + u"." + part.getName().toString());
                 s->attribute(ns, prefix, name, part.getValue().toValueText());
             }
+        } else if (v.isString() && !v.isLiteralString() && !v.isUriString()) {
+            // A plain string's text is written as it stands: lend it instead of copying it.
+            s->attribute(ns, prefix, local, v.getStringAlias());
         } else if (!v.isRCObject()) {
             s->attribute(ns, prefix, local, v.toValueText());
         }

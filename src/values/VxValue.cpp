@@ -350,6 +350,13 @@ UnicodeString VxValue::getStringValue() const {
     return UnicodeString();
 }
 
+UnicodeString VxValue::getStringAlias() const {
+    if (!isString() || !data.s) return UnicodeString();
+    // The read-only aliasing constructor shares the block's units; a copy of the alias that
+    // gets modified makes its own buffer first.
+    return UnicodeString(false, data.s->chars(), data.s->length);
+}
+
 VxRCObject* VxValue::getRCObject() const {
     return getValueType() == VX_TYPE_OBJECT ? data.o : nullptr;
 }

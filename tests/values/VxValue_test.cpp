@@ -395,3 +395,22 @@ TEST(VxValue, NameConversions) {
     EXPECT_EQ(real(12, VX_UNIT_PT).toVxName(), VxName(u"12pt"));
     EXPECT_TRUE(VxValue(1).getNameValue().isEmpty());
 }
+
+namespace {
+
+TEST(VxValueStringAlias, LendsTheTextWithoutCopyingIt) {
+    VxValue v(UnicodeString(u"a value longer than the inline buffer of a string"), VX_UNIT_NONE);
+    UnicodeString alias = v.getStringAlias();
+    EXPECT_EQ(alias, v.getStringValue());
+    UnicodeString again = v.getStringAlias();
+    EXPECT_EQ(alias.getBuffer(), again.getBuffer()) << "both alias the value's own text";
+    // Changing a copy of the alias leaves the value alone.
+    UnicodeString changed = alias;
+    changed.append(u'!');
+    EXPECT_EQ(v.getStringValue(),
+              UnicodeString(u"a value longer than the inline buffer of a string"));
+    EXPECT_TRUE(VxValue(3).getStringAlias().isEmpty());
+    EXPECT_TRUE(VxValue(UnicodeString(), VX_UNIT_NONE).getStringAlias().isEmpty());
+}
+
+} // namespace

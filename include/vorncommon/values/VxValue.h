@@ -194,6 +194,9 @@ public:
     VxName toVxName() const;
     /// A string's or a name's text, else empty.
     UnicodeString getStringValue() const;
+    /// A string value's text without a copy: a read-only alias that is valid while this value
+    /// (or a copy sharing its text) lives. Empty for every other kind.
+    UnicodeString getStringAlias() const;
     /// Borrowed pointers (no reference added) for the matching kind, else null.
     VxRCObject* getRCObject() const;
     VxValueArray* getValueArray() const;
