@@ -10,6 +10,11 @@ namespace VornCommon {
 
 namespace {
 
+/// "&name;" for messages about a general entity reference.
+UnicodeString referenceText(VxName name) {
+    return UnicodeString(u"&") + name.toString() + u";";
+}
+
 // Expansion budget: a fixed allowance plus a multiple of the input read so far, so that
 // ordinary documents never meet it and expansion bombs stop early.
 constexpr uint64_t kExpansionAllowance = 2u * 1024 * 1024;
@@ -216,26 +221,18 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         return;
     }
     if (d == nullptr) {
-        if (m_features[FEATURE_IGNORE_UNDEFINED_ENTITY]) return;
-        if (m_html) {
-            // HTML keeps an unknown reference as it was written.
-            m_text += u'&';
-            m_text += m_nameBuf;
-            if (semicolon) m_text += u';';
-            return;
-        }
-        report(XERR_W_UNDEFINED_ENTITY, name.toString());
+        undefinedEntity(m_text, name, semicolon);
         return;
     }
     if (d->unparsed) {
-        report(XERR_UNEXPECTED_CHAR, UnicodeString(u"&") + name.toString() + u";");
+        report(XERR_UNEXPECTED_CHAR, referenceText(name));
         return;
     }
     // External parsed entities are read once resource fetching is available; until then they
     // contribute nothing.
     if (d->external) return;
     if (entityActive(name, false)) {
-        report(XERR_ENTITY_RECURSION, UnicodeString(u"&") + name.toString() + u";");
+        report(XERR_ENTITY_RECURSION, referenceText(name));
         return;
     }
     if (!chargeExpansion(d->text.size(), name, false)) return;
@@ -255,6 +252,18 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         return;
     }
     pushFrame(name, false, d->text);
+}
+
+void XmlParserImpl::undefinedEntity(std::u16string& out, VxName name, bool semicolon) {
+    if (m_features[FEATURE_IGNORE_UNDEFINED_ENTITY]) return;
+    if (m_html) {
+        // HTML keeps an unknown reference as it was written.
+        out += u'&';
+        out += m_nameBuf;
+        if (semicolon) out += u';';
+        return;
+    }
+    report(XERR_W_UNDEFINED_ENTITY, name.toString());
 }
 
 void XmlParserImpl::readAttributeReference(std::u16string& out) {
@@ -283,23 +292,16 @@ void XmlParserImpl::readAttributeReference(std::u16string& out) {
         report(XERR_ENTITY_REF_CHAR, name.toString());
     const EntityDef* d = findEntity(name, false);
     if (d == nullptr) {
-        if (m_features[FEATURE_IGNORE_UNDEFINED_ENTITY]) return;
-        if (m_html) {
-            out += u'&';
-            out += m_nameBuf;
-            if (semicolon) out += u';';
-            return;
-        }
-        report(XERR_W_UNDEFINED_ENTITY, name.toString());
+        undefinedEntity(out, name, semicolon);
         return;
     }
     if (d->external || d->unparsed) {
         // Attribute values cannot refer to external entities.
-        report(XERR_UNEXPECTED_CHAR, UnicodeString(u"&") + name.toString() + u";");
+        report(XERR_UNEXPECTED_CHAR, referenceText(name));
         return;
     }
     if (entityActive(name, false)) {
-        report(XERR_ENTITY_RECURSION, UnicodeString(u"&") + name.toString() + u";");
+        report(XERR_ENTITY_RECURSION, referenceText(name));
         return;
     }
     if (!chargeExpansion(d->text.size(), name, false)) return;

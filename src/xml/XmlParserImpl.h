@@ -257,6 +257,9 @@ private:
     // ---- references, DOCTYPE, declarations (XmlEntities.cpp) ----
     void readReferenceToken(bool expand);
     void readAttributeReference(std::u16string& out);
+    /// An undefined general entity in content or an attribute value: ignored, kept as written
+    /// (HTML), or reported.
+    void undefinedEntity(std::u16string& out, VxName name, bool semicolon);
     bool readCharRef(uint32_t& cp, std::u16string& digits);
     const EntityDef* findEntity(VxName name, bool parameter);
     bool entityActive(VxName name, bool parameter) const;
