@@ -22,6 +22,7 @@
 #include <pugixml.hpp>
 #endif
 
+#include <vorncommon/common/VxSmallAlloc.h>
 #include <vorncommon/dom/VxDocument.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
@@ -59,10 +60,11 @@ const std::string& document(const std::string& name) {
     return slot;
 }
 
-// Heap in use: small blocks plus mmapped large ones.
+// Heap in use: small blocks plus mmapped large ones, plus the pages of the library's node pools
+// (mapped by the library itself, so mallinfo2 does not see them).
 size_t heapInUse() {
     struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+    return mi.uordblks + mi.hblkhd + VxSmallAlloc::reservedBytes();
 }
 
 void report(benchmark::State& state, size_t bytes, size_t grown) {

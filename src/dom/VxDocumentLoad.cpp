@@ -129,18 +129,20 @@ inline void markLoaded(VxNode* n) {
     n->setFlag(VxNode::FLAG_LOADED, true);
 }
 
-// The parser's text keeps the room ICU reserves for growth (a quarter more plus 128 units);
-// a tree holds its text for long, so it gets a copy of exactly its length.
-UnicodeString fitted(UnicodeString&& text) {
-    // What a UnicodeString holds without a heap buffer.
-    constexpr int32_t kInline =
-        static_cast<int32_t>((sizeof(UnicodeString) - sizeof(void*) - 2) / 2);
-    const int32_t length = text.length();
-    const int32_t capacity = text.getCapacity();
-    if (capacity <= kInline || capacity - length <= 8) return std::move(text);
-    UnicodeString exact(length, 0, 0);
-    exact.append(text);
-    return exact;
+// The parser's current text without a copy when it can lend it: the node that keeps it stores
+// its own compact copy, and a subclass that keeps the string gets a real copy (copying a
+// read-only alias copies the text).
+UnicodeString currentText(VxXmlParser* ps) {
+    int32_t length = 0;
+    if (const char16_t* text = ps->getTextBuffer(length)) return UnicodeString(false, text, length);
+    return ps->getText();
+}
+
+UnicodeString attributeValue(VxXmlParser* ps, int index) {
+    int32_t length = 0;
+    if (const char16_t* value = ps->getAttributeValueBuffer(index, length))
+        return UnicodeString(false, value, length);
+    return ps->getAttributeValue(index);
 }
 
 // Clears the document's unique-attribute mark on every way out.
@@ -171,7 +173,7 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
     UniqueAttributeScope scope(uniqueAttributeTarget, unique ? e : nullptr);
     for (int i = 0; i < count; ++i)
         e->setAttributeEx(unique ? ns[i] : ps->getAttributeNamespace(i), ps->getAttributePrefix(i),
-                          unique ? local[i] : ps->getAttributeName(i), ps->getAttributeValue(i));
+                          unique ? local[i] : ps->getAttributeName(i), attributeValue(ps, i));
 }
 
 VxNode* VxDocument::loadNextNode() {
@@ -236,7 +238,7 @@ VxNode* VxDocument::loadNextNode() {
             continue;
         }
         case VxXmlParser::TEXT: {
-            VxNode* t = p->appendChildText(fitted(ps->getText()));
+            VxNode* t = p->appendChildText(currentText(ps));
             if (t) {
                 lastLoadingNode = t;
                 return t;

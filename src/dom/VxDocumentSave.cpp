@@ -5,6 +5,7 @@
 
 #include <vorncommon/dom/VxNodeIterator.h>
 #include <vorncommon/dom/VxNodeList.h>
+#include <vorncommon/dom/VxTextNode.h>
 #include <vorncommon/uri/VxUri.h>
 #include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/values/VxColor.h>
@@ -61,6 +62,7 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
     VxElement* root = getDocumentElement();
     bool svg = root && root->getNamespaceUri() == VxName(VxN::http___www_w3_org_2000_svg);
     VxTreeIterator it(node, nullptr, false, VxTreeIterator::PrePostOrder);
+    UnicodeString scratch; // text of plain text nodes, reused from node to node
     while (VxNode* n = it.nextNode()) {
         switch (n->getNodeType()) {
         case ELEMENT_NODE:
@@ -80,7 +82,14 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
             if (startOnly) return;
             break;
         case TEXT_NODE:
-            s->text(n->getText());
+            if (n->getTypeID() == TypeId::VxTextNode) {
+                // The library's own text node: its text without a new string per node.
+                scratch.remove();
+                static_cast<VxTextNode*>(n)->appendDataTo(scratch);
+                s->text(scratch);
+            } else {
+                s->text(n->getText());
+            }
             break;
         case PROCESSING_INSTRUCTION_NODE:
             s->processingInstruction(n->getText());

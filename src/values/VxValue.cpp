@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include <vorncommon/common/VxSmallAlloc.h>
 #include <vorncommon/format/VxUtil.h>
 #include <vorncommon/values/VxColor.h>
 #include <vorncommon/values/VxParser.h>
@@ -58,19 +59,25 @@ VxValue::VxValue(const UnicodeString& text, VxValueUnitType unit)
     data.s = makeBlock(text.getBuffer(), text.length());
 }
 
-// The header and then exactly `length` code units: a short attribute value costs a 16- or
-// 32-byte block instead of a separate 64-byte UnicodeString.
+// The header and then exactly `length` code units, from the small-object pools: a short
+// attribute value costs its size rounded to 8 bytes instead of a separate 64-byte UnicodeString.
 struct VxValue::StringBlock {
     std::atomic<int32_t> refs;
     int32_t length;
+    // blockSize() counts this header as 8 bytes.
     const char16_t* chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
     char16_t* chars() { return reinterpret_cast<char16_t*>(this + 1); }
 };
 
+namespace {
+inline size_t blockSize(int32_t length) {
+    return 8 + sizeof(char16_t) * static_cast<size_t>(length);
+}
+} // namespace
+
 VxValue::StringBlock* VxValue::makeBlock(const char16_t* text, int32_t length) {
     if (length <= 0 || !text) return nullptr;
-    void* mem =
-        ::operator new(sizeof(StringBlock) + sizeof(char16_t) * static_cast<size_t>(length));
+    void* mem = VxSmallAlloc::allocateObject(blockSize(length));
     StringBlock* b = new (mem) StringBlock{{1}, length};
     std::memcpy(b->chars(), text, sizeof(char16_t) * static_cast<size_t>(length));
     return b;
@@ -130,8 +137,9 @@ void VxValue::copyOwned() {
 void VxValue::releaseOwned() {
     if (getValueType() == VX_TYPE_STRING) {
         if (data.s && data.s->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const int32_t length = data.s->length;
             data.s->~StringBlock();
-            ::operator delete(data.s);
+            VxSmallAlloc::deallocateObject(data.s, blockSize(length));
         }
     } else if (data.o)
         data.o->release();

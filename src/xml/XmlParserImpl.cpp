@@ -428,6 +428,31 @@ UnicodeString XmlParserImpl::getText() {
     }
 }
 
+const char16_t* XmlParserImpl::getTextBuffer(int32_t& length) {
+    switch (m_event) {
+    case TEXT:
+    case CDSECT:
+    case ENTITY_REF:
+    case IGNORABLE_WHITESPACE:
+    case PROCESSING_INSTRUCTION:
+    case COMMENT:
+    case DOCDECL:
+        length = static_cast<int32_t>(m_text.size() - m_textMark);
+        return m_text.data() + m_textMark;
+    default:
+        length = 0;
+        return u"";
+    }
+}
+
+const char16_t* XmlParserImpl::getAttributeValueBuffer(int index, int32_t& length) {
+    if (index < 0 || static_cast<size_t>(index) >= attributeLimit())
+        raiseSystemError(SYSERR_OUT_OF_RANGE, LOC_PARSER_GET_ATTRIBUTE_VALUE);
+    const std::u16string& v = m_attrs[static_cast<size_t>(index)].value;
+    length = static_cast<int32_t>(v.size());
+    return v.data();
+}
+
 VxName XmlParserImpl::getName() {
     if (m_event == START_TAG || m_event == END_TAG || m_event == ENTITY_REF) return m_name;
     return VxName();

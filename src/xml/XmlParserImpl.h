@@ -122,6 +122,8 @@ public:
     VxName getAttributePrefix(int index) override;
     UnicodeString getAttributeValue(VxName ns, VxName name) override;
     UnicodeString getAttributeValue(int index) override;
+    const char16_t* getTextBuffer(int32_t& length) override;
+    const char16_t* getAttributeValueBuffer(int index, int32_t& length) override;
     EventType getEventType() override { return m_event; }
     EventType next() override;
     EventType nextToken() override;

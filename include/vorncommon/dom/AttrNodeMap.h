@@ -16,6 +16,7 @@ class VxElement;
 class AttrNodeMap : public VxNamedNodeMap {
 public:
     VX_DECLARE_TYPE(AttrNodeMap, VxNamedNodeMap)
+    VX_SMALL_ALLOC_OPERATORS
 
     explicit AttrNodeMap(VxElement* owner) : owner(owner) {}
     /// Unlinks and releases every attribute.

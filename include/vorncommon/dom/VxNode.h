@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <vorncommon/common/VxObject.h>
+#include <vorncommon/common/VxSmallAlloc.h>
 #include <vorncommon/values/VxName.h>
 
 namespace VornCommon {
@@ -26,6 +27,8 @@ class VxNodeIterator;
 class VxNode : public VxRCObject {
 public:
     VX_DECLARE_TYPE(VxNode, VxRCObject)
+    // A tree is made of many small nodes: they come from the size-class pools.
+    VX_SMALL_ALLOC_OPERATORS
 
     enum VxNodeType {
         ELEMENT_NODE = 1,

@@ -2,12 +2,15 @@
 #ifndef VORNCOMMON_DOM_VXTEXTNODE_H
 #define VORNCOMMON_DOM_VXTEXTNODE_H
 
+#include <vorncommon/common/VxCompactText.h>
 #include <vorncommon/dom/VxNode.h>
 #include <vorncommon/values/VxValue.h>
 
 namespace VornCommon {
 
-/// A run of character data.
+/// A run of character data. The text is kept compact (VxCompactText: UTF-8 or UTF-16,
+/// whichever is smaller, at exact size), so a text node costs 72 bytes plus its text; getText()
+/// and getData() return it as a new string.
 class VxTextNode : public VxNode {
 public:
     VX_DECLARE_TYPE(VxTextNode, VxNode)
@@ -23,18 +26,20 @@ public:
     /// A text node with the same data and bidi level; `deep` has no effect.
     VxPtr<VxNode> cloneNode(bool deep) const override;
     bool isText() const override { return true; }
-    UnicodeString getText() const override { return data; }
-    void setText(const UnicodeString& text) override { data = text; }
+    UnicodeString getText() const override { return data.toString(); }
+    void setText(const UnicodeString& text) override { data.assign(text); }
     bool isBidiDone() const override { return bidiLevel >= 0; }
     void bidiDone(int level) override { bidiLevel = level; }
 
     /// Length in UTF-16 code units.
     virtual int getLength() const { return data.length(); }
-    virtual UnicodeString getData() const { return data; }
-    virtual void setData(const UnicodeString& d) { data = d; }
+    virtual UnicodeString getData() const { return data.toString(); }
+    virtual void setData(const UnicodeString& d) { data.assign(d); }
+    /// Appends the text to `out`: a caller that reuses one string (a saver) allocates nothing.
+    void appendDataTo(UnicodeString& out) const { data.appendTo(out); }
 
 protected:
-    UnicodeString data;
+    VxCompactText data;
     int bidiLevel = -1;
 };
 
