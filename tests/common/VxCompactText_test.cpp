@@ -1,0 +1,70 @@
+// Compact text: every sequence of UTF-16 code units comes back unchanged, in either form.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <vorncommon/common/VxCompactText.h>
+
+#include "../support/VxTestSupport.h"
+
+using namespace VornCommon;
+
+namespace {
+
+UnicodeString units(const std::u16string& s) {
+    return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
+}
+
+} // namespace
+
+TEST(VxCompactText, RoundTripsEveryKindOfText) {
+    const std::u16string cases[] = {
+        u"",
+        u"a",
+        u"12345678",  // 8 bytes: kept inline
+        u"123456789", // 9 bytes: a pool block
+        u"\n    ",
+        u"caf\u00E9 Stra\u00DFe",                          // two-byte UTF-8
+        u"\u65E5\u672C\u8A9E\u306E\u6587\u66F8",           // CJK: smaller as UTF-16
+        u"x\U0001F600y\U0001D518",                         // surrogate pairs: four-byte UTF-8
+        std::u16string(u"lone \xD800 lead") + u"\xDC00" + u"x",  // unpaired trail after text
+        std::u16string(1, u'\xDBFF'),                      // unpaired lead at the end
+        std::u16string(u"nul\0inside", 10),
+        std::u16string(300, u'a') + u"\u00E9",             // longer than the pools' largest size
+        std::u16string(5000, u'\u4E00'),
+    };
+    for (const std::u16string& c : cases) {
+        VxCompactText t(c.data(), static_cast<int32_t>(c.size()));
+        EXPECT_EQ(t.toString(), units(c)) << vxtest::utf8(units(c));
+        EXPECT_EQ(t.length(), static_cast<int32_t>(c.size()));
+        EXPECT_EQ(t.isEmpty(), c.empty());
+        UnicodeString appended(u"<");
+        t.appendTo(appended);
+        EXPECT_EQ(appended, UnicodeString(u"<") + units(c));
+        VxCompactText copy(t);
+        EXPECT_EQ(copy.toString(), units(c));
+    }
+}
+
+TEST(VxCompactText, ChoosesTheSmallerForm) {
+    const std::u16string ascii(100, u'a');
+    EXPECT_EQ(VxCompactText(ascii.data(), 100).heapBytes(), 100u); // UTF-8
+    const std::u16string cjk(100, u'\u4E00');
+    EXPECT_EQ(VxCompactText(cjk.data(), 100).heapBytes(), 200u); // UTF-16, not 300 bytes
+    EXPECT_EQ(VxCompactText(u"short", 5).heapBytes(), 0u);
+}
+
+TEST(VxCompactText, AssignmentReplacesAndSelfAssignmentKeeps) {
+    VxCompactText t(u"a longer text held in a block", 29);
+    t = t;
+    EXPECT_EQ(t.toString(), UnicodeString(u"a longer text held in a block"));
+    // Assigning the text's own characters back (through a string made from it).
+    UnicodeString own = t.toString();
+    t.assign(own);
+    EXPECT_EQ(t.toString(), own);
+    t.assign(u"ab", 2);
+    EXPECT_EQ(t.toString(), UnicodeString(u"ab"));
+    t.assign(nullptr, 0);
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_EQ(t.toString(), UnicodeString());
+}
