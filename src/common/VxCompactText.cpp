@@ -1,6 +1,12 @@
 #include <vorncommon/common/VxCompactText.h>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <vorncommon/common/VxSmallAlloc.h>
 
@@ -17,35 +23,35 @@ inline bool isTrail(char16_t c) {
     return (c & 0xFC00) == 0xDC00;
 }
 
-// UTF-8 bytes for the units; a surrogate pair takes 4, an unpaired surrogate 3.
-std::size_t utf8Length(const char16_t* s, int32_t n) {
-    std::size_t bytes = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (isLead(c) && i + 1 < n && isTrail(s[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3;
-    }
-    return bytes;
-}
-
-void encodeUtf8(const char16_t* s, int32_t n, char* out) {
-    unsigned char* o = reinterpret_cast<unsigned char*>(out);
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t c = s[i];
+// Writes the units as UTF-8 (an unpaired surrogate as a three-byte sequence) and returns the
+// bytes written, or a value above `limit` as soon as the output would pass it. `out` needs
+// room for `limit` + 4 bytes.
+std::size_t encodeUtf8(const char16_t* s, int32_t n, unsigned char* out, std::size_t limit) {
+    unsigned char* o = out;
+    const unsigned char* const stop = out + limit;
+    int32_t i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // Eight ASCII units at a time: most text this form is chosen for is mostly ASCII.
+        while (n - i >= 8 && o + 8 <= stop) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+            o += 8;
+            i += 8;
+        }
+        if (i >= n) break;
+#endif
+        if (o >= stop) return limit + 1;
+        uint32_t c = s[i++];
         if (c < 0x80) {
             *o++ = static_cast<unsigned char>(c);
         } else if (c < 0x800) {
             *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
             *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (isLead(static_cast<char16_t>(c)) && i + 1 < n && isTrail(s[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        } else if (isLead(static_cast<char16_t>(c)) && i < n && isTrail(s[i])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
             *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
             *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
             *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
@@ -56,23 +62,53 @@ void encodeUtf8(const char16_t* s, int32_t n, char* out) {
             *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
         }
     }
+    const std::size_t written = static_cast<std::size_t>(o - out);
+    return written <= limit ? written : limit + 1;
 }
 
-// Decodes bytes written by encodeUtf8 (so well formed); returns the units written.
-int32_t decodeUtf8(const char* in, std::size_t n, char16_t* out) {
+// Encoding room, reused by each thread up to this size: the UTF-8 form is written once, then
+// copied to a block of exactly its size.
+constexpr std::size_t kKeptScratch = 1 << 20;
+
+unsigned char* scratch(std::size_t size) {
+    thread_local std::unique_ptr<unsigned char[]> buffer;
+    thread_local std::size_t capacity = 0;
+    if (size > capacity) {
+        capacity = std::max<std::size_t>(size, 2 * capacity);
+        buffer.reset(new unsigned char[capacity]);
+    }
+    return buffer.get();
+}
+
+} // namespace
+
+// The bytes were written by encodeUtf8, so they are well formed.
+int32_t VxCompactText::decodeUtf8(const void* in, std::size_t n, char16_t* out) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in);
     const unsigned char* end = p + n;
     char16_t* o = out;
     while (p < end) {
-        // Eight ASCII bytes at a time: the common case for the text this form is chosen for.
-        while (end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ull) break;
-            for (int k = 0; k < 8; ++k) o[k] = p[k];
-            o += 8;
-            p += 8;
+        // ASCII runs 16 bytes at a time: the common case for the text this form is chosen for.
+#ifdef __SSE2__
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            if (high == 0) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+                o += 16;
+                p += 16;
+                continue;
+            }
+            // The ASCII bytes in front of the first other one.
+            const int plain = __builtin_ctz(high);
+            for (int k = 0; k < plain; ++k) o[k] = p[k];
+            o += plain;
+            p += plain;
+            break;
         }
+#endif
         if (p >= end) break;
         const uint32_t b = *p;
         if (b < 0x80) {
@@ -95,8 +131,6 @@ int32_t decodeUtf8(const char* in, std::size_t n, char16_t* out) {
     return static_cast<int32_t>(o - out);
 }
 
-} // namespace
-
 void VxCompactText::release() {
     if (!isInline()) {
         char* p;
@@ -111,28 +145,37 @@ void VxCompactText::assign(const char16_t* text, int32_t length) {
         release();
         return;
     }
-    const std::size_t n8 = utf8Length(text, length);
+    // UTF-8 wins while it takes no more bytes than UTF-16: encode up to that size and fall
+    // back to UTF-16 when the text passes it.
     const std::size_t n16 = 2 * static_cast<std::size_t>(length);
+    std::unique_ptr<unsigned char[]> large;
+    unsigned char* encoded = nullptr;
+    if (n16 + 4 <= kKeptScratch) {
+        encoded = scratch(n16 + 4);
+    } else {
+        large.reset(new unsigned char[n16 + 4]);
+        encoded = large.get();
+    }
+    const std::size_t n8 = encodeUtf8(text, length, encoded, n16);
     const bool utf8 = n8 <= n16;
     const std::size_t n = utf8 ? n8 : n16;
     if (n >= kUtf16) throw std::length_error("text too long for a node");
+    const void* source = utf8 ? static_cast<const void*>(encoded) : static_cast<const void*>(text);
 
-    char* target = store;
+    // `text` may be this object's own storage: the new storage is filled before the old goes.
     char* block = nullptr;
-    if (n > kInline) target = block = static_cast<char*>(VxSmallAlloc::allocateObject(n));
-    // `text` may be this object's own text (reassigned through a string made from it): free the
-    // old storage only after encoding.
-    char tmp[kInline];
-    if (!block) target = tmp;
-    if (utf8)
-        encodeUtf8(text, length, target);
-    else
-        std::memcpy(target, text, n16);
+    char small[kInline];
+    if (n > kInline) {
+        block = static_cast<char*>(VxSmallAlloc::allocateObject(n));
+        std::memcpy(block, source, n);
+    } else {
+        std::memcpy(small, source, n);
+    }
     release();
     if (block)
         std::memcpy(store, &block, sizeof block);
     else
-        std::memcpy(store, tmp, n);
+        std::memcpy(store, small, n);
     size = static_cast<uint32_t>(n) | (utf8 ? 0 : kUtf16);
 }
 

@@ -63,6 +63,8 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
     bool svg = root && root->getNamespaceUri() == VxName(VxN::http___www_w3_org_2000_svg);
     VxTreeIterator it(node, nullptr, false, VxTreeIterator::PrePostOrder);
     UnicodeString scratch; // text of plain text nodes, reused from node to node
+    // The library's serializer takes UTF-8 text as it is stored.
+    XmlSerializerImpl* fast = vx_cast<XmlSerializerImpl>(s);
     while (VxNode* n = it.nextNode()) {
         switch (n->getNodeType()) {
         case ELEMENT_NODE:
@@ -83,10 +85,19 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
             break;
         case TEXT_NODE:
             if (n->getTypeID() == TypeId::VxTextNode) {
-                // The library's own text node: its text without a new string per node.
-                scratch.remove();
-                static_cast<VxTextNode*>(n)->appendDataTo(scratch);
-                s->text(scratch);
+                // The library's own text node: its stored text as it stands, without a new
+                // string per node.
+                const VxCompactText::View v = static_cast<VxTextNode*>(n)->getDataView();
+                if (!v.utf16 && fast) {
+                    fast->textUtf8(static_cast<const char*>(v.data), v.size);
+                } else if (v.utf16) {
+                    s->text(UnicodeString(false, static_cast<const char16_t*>(v.data),
+                                          static_cast<int32_t>(v.size / 2)));
+                } else {
+                    scratch.remove();
+                    static_cast<VxTextNode*>(n)->appendDataTo(scratch);
+                    s->text(scratch);
+                }
             } else {
                 s->text(n->getText());
             }

@@ -239,6 +239,86 @@ void XmlSerializerImpl::writeChars(const UChar* s, int length, unsigned options)
     }
 }
 
+void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, unsigned options) {
+    const uint8_t* actions = kActions.table[(options & 0x1E) | (options != 0 ? 1 : 0)];
+    size_t i = 0;
+    while (i < length) {
+        // Room for a chunk and the longest sequence that may straddle its end.
+        const size_t chunkEnd = length - i > kChunkUnits ? i + kChunkUnits : length;
+        char* p = reserve((chunkEnd - i + 4) * kMaxBytesPerUnit);
+        while (i < chunkEnd) {
+#if defined(__SSE2__)
+            // Runs without special bytes go 16 bytes at a time: controls (v - 0x1F saturates
+            // to 0), DEL, the markup characters, and 0xED (which may lead an encoded
+            // surrogate). Other bytes from 0x80 on are copied as they stand.
+            while (i + 16 <= chunkEnd) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                __m128i m = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)),
+                                           _mm_setzero_si128());
+                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
+                if (mask == 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+                    p += 16;
+                    i += 16;
+                    continue;
+                }
+                const int plain = __builtin_ctz(mask);
+                std::memcpy(p, s + i, static_cast<size_t>(plain));
+                p += plain;
+                i += static_cast<size_t>(plain);
+                break;
+            }
+            if (i >= chunkEnd) break;
+#endif
+            const unsigned char b = s[i];
+            if (b < 0x80) {
+                const uint8_t a = actions[b];
+                ++i;
+                switch (a) {
+                case COPY:
+                    *p++ = static_cast<char>(b);
+                    break;
+                case DROP:
+                    break;
+                case REFERENCE:
+                    p = putReference(p, b);
+                    break;
+                case AMP:
+                    p = putLiteral(p, "&amp;", 5);
+                    break;
+                case LT:
+                    p = putLiteral(p, "&lt;", 4);
+                    break;
+                case GT:
+                    p = putLiteral(p, "&gt;", 4);
+                    break;
+                default:
+                    p = putLiteral(p, "&quot;", 6);
+                    break;
+                }
+                continue;
+            }
+            if (b == 0xED && i + 2 < length && s[i + 1] >= 0xA0) {
+                // An encoded surrogate is no character: U+FFFD, as text() writes it.
+                p = putLiteral(p, "\xEF\xBF\xBD", 3);
+                i += 3;
+            } else {
+                // Any other byte of a sequence is copied as it stands.
+                *p++ = static_cast<char>(b);
+                ++i;
+            }
+        }
+        bufLength = static_cast<size_t>(p - outBuffer.data());
+    }
+}
+
 void XmlSerializerImpl::fillNameSlot(NameSlot& slot, VxName name) {
     const size_t start = bufLength;
     writeChars(name.toString(), 0);

@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 
+#include <vorncommon/common/VxCompactText.h>
 #include <vorncommon/common/VxLibrary.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
@@ -466,6 +467,26 @@ void XmlSerializerImpl::text(const UChar* buffer, int start, int length) {
 
 void XmlSerializerImpl::text(const UnicodeString& s) {
     text(s.getBuffer(), 0, s.length());
+}
+
+void XmlSerializerImpl::textUtf8(const char* bytes, std::size_t length) {
+    if (!bytes && length > 0) raiseSystemError(SYSERR_NULL_ARGUMENT, -1, UnicodeString(u"bytes"));
+    checkStream();
+    closeStartTag(false);
+    if (length > 0) {
+        if (form == FORM_UTF8) {
+            writeUtf8Chars(reinterpret_cast<const unsigned char*>(bytes), length, ESCAPE_TEXT);
+        } else {
+            // The other forms write code points: decode (at most one unit per byte).
+            UnicodeString decoded;
+            char16_t* buf = decoded.getBuffer(static_cast<int32_t>(length));
+            if (!buf) raiseSystemError(SYSERR_OUT_OF_MEMORY, -1);
+            decoded.releaseBuffer(VxCompactText::decodeUtf8(bytes, length, buf));
+            writeChars(decoded, ESCAPE_TEXT);
+        }
+    }
+    state = STATE_TEXT;
+    emit();
 }
 
 void XmlSerializerImpl::cdsect(const UnicodeString& s) {

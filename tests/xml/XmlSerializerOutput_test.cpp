@@ -14,6 +14,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include <vorncommon/common/VxCompactText.h>
 #include <vorncommon/common/VxError.h>
 
 using namespace VornCommon;
@@ -164,6 +165,41 @@ TEST(SerializerOutput, RandomTextMatchesReferenceForEveryOptionSetAndForm) {
                     << "form " << f.form << " options " << options << " text " << t;
             }
         }
+    }
+}
+
+// Text given as stored UTF-8 (as text nodes keep it) comes out as the same text given as UTF-16.
+TEST(SerializerOutput, Utf8TextMatchesUtf16Text) {
+    std::mt19937 rng(99);
+    std::vector<UnicodeString> texts;
+    for (int i = 0; i < 300; ++i) {
+        // Mostly ASCII, so that the UTF-8 form is the one kept; surrogates and specials mixed in.
+        UnicodeString t = randomText(rng, static_cast<int>(rng() % 60));
+        t += UnicodeString(static_cast<int32_t>(rng() % 80), u'a', static_cast<int32_t>(rng() % 80));
+        texts.push_back(t);
+    }
+    texts.push_back(UnicodeString(9000, u'q', 9000) + randomText(rng, 200)); // several chunks
+    const VxName r(UnicodeString(u"r"));
+    for (const FormCase& f : kForms) {
+        std::ostringstream viaUtf8, viaUtf16;
+        VxPtr<XmlSerializerImpl> a(new XmlSerializerImpl()), b(new XmlSerializerImpl());
+        a->setOutput(&viaUtf8, UnicodeString(f.encoding));
+        b->setOutput(&viaUtf16, UnicodeString(f.encoding));
+        a->startTag(VxName(), r);
+        b->startTag(VxName(), r);
+        int utf8Texts = 0;
+        for (const UnicodeString& t : texts) {
+            const VxCompactText stored(t);
+            const VxCompactText::View v = stored.view();
+            if (v.utf16) continue;
+            ++utf8Texts;
+            a->textUtf8(static_cast<const char*>(v.data), v.size);
+            b->text(t);
+        }
+        a->endDocument();
+        b->endDocument();
+        EXPECT_GT(utf8Texts, 200);
+        EXPECT_EQ(viaUtf8.str(), viaUtf16.str()) << "form " << f.form;
     }
 }
 

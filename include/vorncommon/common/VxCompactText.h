@@ -36,6 +36,17 @@ public:
     UnicodeString toString() const;
     /// Appends the text to `out` (a caller reusing one buffer allocates nothing).
     void appendTo(UnicodeString& out) const;
+    /// The stored form as it stands: UTF-8 bytes, or UTF-16 units when `utf16` (`size` counts
+    /// bytes either way). Valid until the text changes.
+    struct View {
+        const void* data;
+        std::size_t size;
+        bool utf16;
+    };
+    View view() const { return View{bytes(), storedBytes(), isUtf16()}; }
+    /// Decodes the UTF-8 form (as view() shows it) into `out`, which needs room for `size`
+    /// units; returns the units written.
+    static int32_t decodeUtf8(const void* bytes, std::size_t size, char16_t* out);
     /// Bytes of storage besides the object itself.
     std::size_t heapBytes() const { return isInline() ? 0 : storedBytes(); }
 

@@ -108,6 +108,8 @@ public:
     template <class U> VxPtr(const VxPtr<U>& other) : ptr(other.get()) {
         if (ptr) ptr->addRef();
     }
+    /// Takes over the reference of a pointer to a derived class (no count changes).
+    template <class U> VxPtr(VxPtr<U>&& other) noexcept : ptr(other.ptr) { other.ptr = nullptr; }
     ~VxPtr() { reset(); }
 
     VxPtr& operator=(const VxPtr& other) { return assign(other.ptr); }
@@ -138,6 +140,8 @@ public:
     explicit operator bool() const noexcept { return ptr != nullptr; }
 
 private:
+    template <class U> friend class VxPtr;
+
     VxPtr& assign(T* p) {
         // Take the new reference first so that self-assignment never destroys the target.
         if (p) p->addRef();

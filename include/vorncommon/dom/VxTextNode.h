@@ -37,6 +37,8 @@ public:
     virtual void setData(const UnicodeString& d) { data.assign(d); }
     /// Appends the text to `out`: a caller that reuses one string (a saver) allocates nothing.
     void appendDataTo(UnicodeString& out) const { data.appendTo(out); }
+    /// The stored text as it stands (see VxCompactText::view), for writers that take UTF-8.
+    VxCompactText::View getDataView() const { return data.view(); }
 
 protected:
     VxCompactText data;

@@ -153,6 +153,10 @@ public:
 
     /// The current writer state.
     State getState() const { return state; }
+    /// Writes character data given as UTF-8, as text() does (an encoded surrogate code point
+    /// becomes U+FFFD). The bytes must be well-formed apart from such code points: they come
+    /// from the library's own stores. UTF-8 output copies them; the other forms convert.
+    void textUtf8(const char* bytes, std::size_t length);
     /// The output encoding name as stored (trimmed and upper-cased by startDocument).
     const UnicodeString& getEncoding() const { return encoding; }
     /// The generator text written after the XML declaration.
@@ -197,6 +201,7 @@ private:
     }
     void flushBuffer();
     void closeStartTag(bool empty);
+    void writeUtf8Chars(const unsigned char* s, std::size_t length, unsigned options);
     /// Ends the element of `lv`: as an empty-element tag when its start tag is still open.
     void writeEndOf(const Level& lv);
     Level& openLevel();
