@@ -60,11 +60,12 @@ const std::string& document(const std::string& name) {
     return slot;
 }
 
-// Heap in use: small blocks plus mmapped large ones, plus the pages of the library's node pools
-// (mapped by the library itself, so mallinfo2 does not see them).
+// Heap in use: small blocks plus mmapped large ones, plus the pages in use of the library's node
+// pools (mapped by the library itself, so mallinfo2 does not see them; whole 64 KiB pages count,
+// free blocks in them included).
 size_t heapInUse() {
     struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd + VxSmallAlloc::reservedBytes();
+    return mi.uordblks + mi.hblkhd + VxSmallAlloc::inUseBytes();
 }
 
 void report(benchmark::State& state, size_t bytes, size_t grown) {

@@ -78,6 +78,7 @@ inline void*& linkOf(void* block) {
 // ---- pages from the system ----
 
 std::atomic<std::size_t> g_reserved{0};
+std::atomic<std::size_t> g_inUse{0};
 // Counts frees by threads other than a page's owner: an owner looks for such frees among its
 // full pages only when this moved since its last look.
 std::atomic<std::uint64_t> g_remoteFrees{0};
@@ -88,6 +89,7 @@ struct PageSource {
     std::size_t keptCount = 0;
 
     Page* take() {
+        g_inUse.fetch_add(kPageSize, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> g(lock);
             if (kept) {
@@ -126,6 +128,7 @@ struct PageSource {
     }
 
     void give(Page* pg) {
+        g_inUse.fetch_sub(kPageSize, std::memory_order_relaxed);
         VX_UNPOISON(pg, kPageSize);
         {
             std::lock_guard<std::mutex> g(lock);
@@ -341,7 +344,9 @@ struct Heap {
     }
 };
 
-thread_local Heap* t_heap = nullptr;
+// Initial-exec: the library is linked at start-up, and the general model would cost a call per
+// allocation.
+__attribute__((tls_model("initial-exec"))) thread_local Heap* t_heap = nullptr;
 thread_local bool t_exited = false;
 
 struct HeapGuard {
@@ -417,6 +422,10 @@ void deallocateObject(void* block, std::size_t size) noexcept {
 
 std::size_t reservedBytes() noexcept {
     return g_reserved.load(std::memory_order_relaxed);
+}
+
+std::size_t inUseBytes() noexcept {
+    return g_inUse.load(std::memory_order_relaxed);
 }
 
 } // namespace VxSmallAlloc

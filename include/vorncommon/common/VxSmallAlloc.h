@@ -23,8 +23,12 @@ void* allocate(std::size_t size);
 /// `size` must be the size given to allocate(); null is ignored.
 void deallocate(void* block, std::size_t size) noexcept;
 
-/// Bytes the pools hold from the system at present (pages in use and a few kept for reuse).
+/// Bytes the pools hold from the system at present: pages in use, pages kept for reuse and the
+/// unused part of the last chunk mapped.
 std::size_t reservedBytes() noexcept;
+/// Bytes of the pages that hold blocks (used or free) at present: what the pools take in the
+/// sense in which a heap counts its chunks in use.
+std::size_t inUseBytes() noexcept;
 
 /// The forms the library's own objects use: allocate() and deallocate(), except in builds of
 /// the library with the address sanitizer, where every object comes from the global heap so
