@@ -71,8 +71,8 @@ std::size_t encodeUtf8(const char16_t* s, int32_t n, unsigned char* out, std::si
 constexpr std::size_t kKeptScratch = 1 << 20;
 
 unsigned char* scratch(std::size_t size) {
-    thread_local std::unique_ptr<unsigned char[]> buffer;
-    thread_local std::size_t capacity = 0;
+    __attribute__((tls_model("initial-exec"))) thread_local std::unique_ptr<unsigned char[]> buffer;
+    __attribute__((tls_model("initial-exec"))) thread_local std::size_t capacity = 0;
     if (size > capacity) {
         capacity = std::max<std::size_t>(size, 2 * capacity);
         buffer.reset(new unsigned char[capacity]);

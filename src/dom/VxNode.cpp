@@ -307,7 +307,14 @@ VxNode* VxNode::appendChildEx(VxNode* newChild) {
 VxNode* VxNode::appendChildText(const UnicodeString& text) {
     if (!ownerDocument) return nullptr;
     VxPtr<VxNode> node = ownerDocument->createTextNodeElement(text, this);
-    return node ? appendChild(node) : nullptr;
+    if (!node) return nullptr;
+    if (node->parent || node->lastChild) return appendChild(node);
+    // A new node (the usual case while loading): the tree takes over this pointer's reference
+    // instead of adding one and dropping this one.
+    checkLinkable(node, LOC_NODE_APPEND_CHILD);
+    VxNode* child = node.detach();
+    linkBefore(child, nullptr);
+    return child;
 }
 
 // ---- teardown ----

@@ -132,6 +132,13 @@ public:
         if (old) old->release();
     }
 
+    /// Gives this pointer's reference to the caller and becomes null (no count changes).
+    T* detach() noexcept {
+        T* p = ptr;
+        ptr = nullptr;
+        return p;
+    }
+
     T* get() const noexcept { return ptr; }
     T& operator*() const noexcept { return *ptr; }
     T* operator->() const noexcept { return ptr; }
