@@ -121,8 +121,8 @@ int32_t VxCompactText::decodeUtf8(const void* in, std::size_t n, char16_t* out) 
             *o++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
         } else {
-            const uint32_t c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
-                               (p[3] & 0x3F);
+            const uint32_t c =
+                ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             *o++ = static_cast<char16_t>(0xD7C0 + (c >> 10));
             *o++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
             p += 4;

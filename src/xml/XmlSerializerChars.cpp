@@ -253,8 +253,8 @@ void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, un
             // surrogate). Other bytes from 0x80 on are copied as they stand.
             while (i + 16 <= chunkEnd) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-                __m128i m = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)),
-                                           _mm_setzero_si128());
+                __m128i m =
+                    _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
                 m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
                 m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
                 m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));

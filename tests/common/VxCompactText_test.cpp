@@ -24,13 +24,13 @@ TEST(VxCompactText, RoundTripsEveryKindOfText) {
         u"12345678",  // 8 bytes: kept inline
         u"123456789", // 9 bytes: a pool block
         u"\n    ",
-        u"caf\u00E9 Stra\u00DFe",                          // two-byte UTF-8
-        u"\u65E5\u672C\u8A9E\u306E\u6587\u66F8",           // CJK: smaller as UTF-16
-        u"x\U0001F600y\U0001D518",                         // surrogate pairs: four-byte UTF-8
-        std::u16string(u"lone \xD800 lead") + u"\xDC00" + u"x",  // unpaired trail after text
-        std::u16string(1, u'\xDBFF'),                      // unpaired lead at the end
+        u"caf\u00E9 Stra\u00DFe",                               // two-byte UTF-8
+        u"\u65E5\u672C\u8A9E\u306E\u6587\u66F8",                // CJK: smaller as UTF-16
+        u"x\U0001F600y\U0001D518",                              // surrogate pairs: four-byte UTF-8
+        std::u16string(u"lone \xD800 lead") + u"\xDC00" + u"x", // unpaired trail after text
+        std::u16string(1, u'\xDBFF'),                           // unpaired lead at the end
         std::u16string(u"nul\0inside", 10),
-        std::u16string(300, u'a') + u"\u00E9",             // longer than the pools' largest size
+        std::u16string(300, u'a') + u"\u00E9", // longer than the pools' largest size
         std::u16string(5000, u'\u4E00'),
     };
     for (const std::u16string& c : cases) {

@@ -175,7 +175,8 @@ TEST(SerializerOutput, Utf8TextMatchesUtf16Text) {
     for (int i = 0; i < 300; ++i) {
         // Mostly ASCII, so that the UTF-8 form is the one kept; surrogates and specials mixed in.
         UnicodeString t = randomText(rng, static_cast<int>(rng() % 60));
-        t += UnicodeString(static_cast<int32_t>(rng() % 80), u'a', static_cast<int32_t>(rng() % 80));
+        const int32_t run = static_cast<int32_t>(rng() % 80);
+        t += UnicodeString(run, u'a', run);
         texts.push_back(t);
     }
     texts.push_back(UnicodeString(9000, u'q', 9000) + randomText(rng, 200)); // several chunks

@@ -54,7 +54,9 @@ void deallocateObject(void* block, std::size_t size) noexcept;
     static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept {         \
         ::operator delete(p, size, al);                                                            \
     }                                                                                              \
-    static void* operator new(std::size_t, void* where) noexcept { return where; }                 \
+    static void* operator new(std::size_t, void* where) noexcept {                                 \
+        return where;                                                                              \
+    }                                                                                              \
     static void operator delete(void*, void*) noexcept {}
 
 } // namespace VornCommon
