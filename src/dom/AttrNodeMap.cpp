@@ -102,6 +102,10 @@ void AttrNodeMap::getNamedItemLocal(VxName localName, std::vector<VxPtr<VxAttr>>
 
 void AttrNodeMap::append(VxNode* attr) {
     attr->addRef();
+    appendAdopted(attr);
+}
+
+void AttrNodeMap::appendAdopted(VxNode* attr) {
     attr->parent = owner;
     if (!last) {
         attr->nextSibling = attr;

@@ -110,8 +110,11 @@ void VxElement::setAttributeEx(VxName namespaceUri, VxName prefix, VxName localN
         // search of the map for one to replace.
         VxPtr<VxAttr> created = ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
         if (!created) return;
-        attributeMap()->append(created);
-        created->setValue(VxValue(value));
+        // The map takes over the reference the attribute was made with.
+        AttrNodeMap* map = attributeMap();
+        VxAttr* attr = created.detach();
+        map->appendAdopted(attr);
+        attr->setValue(VxValue(value));
         return;
     }
     setAttributeNS(namespaceUri, prefix, localName, VxValue(value));

@@ -2,6 +2,10 @@
 // entity input frames, line counting, names and their interning.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <vorncommon/format/VxUtil.h>
 
 #include "XmlChars.h"
@@ -224,19 +228,39 @@ void XmlParserImpl::updateLines() {
     const char16_t* target = m_frames.empty() ? m_cur : m_docCur;
     const char16_t* p = m_lineScan;
     if (target == nullptr || p >= target) return;
-    // Count line feeds over the whole span (a loop the compiler vectorises), then columns
-    // only after the last one.
-    const size_t n = static_cast<size_t>(target - p);
+    // One pass: line feeds are counted, and the column restarts after each (a column counts
+    // code points, so trail surrogates add nothing).
     int lines = 0;
-    for (size_t i = 0; i < n; ++i) lines += p[i] == 0x0A;
-    const char16_t* colStart = p;
     int col = m_column;
-    if (lines > 0) {
-        colStart = target;
-        while (colStart[-1] != 0x0A) --colStart;
-        col = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(0x0A);
+    const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xFC00));
+    const __m128i trail = _mm_set1_epi16(static_cast<short>(0xDC00));
+    while (target - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Two mask bits per unit.
+        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
+        const unsigned counted = 0xFFFFu & ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(
+                                               _mm_and_si128(v, surrogateBits), trail)));
+        if (lfs) {
+            lines += __builtin_popcount(lfs) / 2;
+            // Units after the last line feed of the block.
+            const int last = 31 - __builtin_clz(lfs); // high bit of its pair
+            col = __builtin_popcount(counted >> (last + 1)) / 2;
+        } else {
+            col += __builtin_popcount(counted) / 2;
+        }
+        p += 8;
     }
-    for (const char16_t* q = colStart; q < target; ++q) col += (*q & 0xFC00) != 0xDC00;
+#endif
+    for (; p < target; ++p) {
+        if (*p == 0x0A) {
+            ++lines;
+            col = 0;
+        } else if ((*p & 0xFC00) != 0xDC00) {
+            ++col;
+        }
+    }
     m_line += lines;
     m_column = col;
     m_lineScan = target;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -615,4 +616,59 @@ TEST(XmlParser, HtmlSyntaxDecisionAndLenientReading) {
         EXPECT_EQ(p->isXHTMLSyntax(), c.xhtml) << c.doc;
         EXPECT_EQ(p->isXML(), !c.html) << c.doc;
     }
+}
+
+// Start tags report the line and the column (code points since the last line feed) just after
+// their '>', over long lines, many line feeds in one block of text, and supplementary characters.
+TEST(XmlParserPositions, StartTagPositionsMatchTheSource) {
+    std::mt19937 rng(4711);
+    std::string doc = "<r>";
+    int line = 1, col = 3;
+    std::vector<std::pair<int, int>> expected = {{line, col}};
+    auto put = [&](const char* bytes, bool newline) {
+        doc += bytes;
+        if (newline) {
+            ++line;
+            col = 0;
+        } else {
+            ++col;
+        }
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int run = static_cast<int>(rng() % 70);
+        for (int k = 0; k < run; ++k) {
+            const unsigned pick = rng() % 20;
+            if (pick == 0)
+                put("\n", true);
+            else if (pick == 1)
+                put("\xF0\x9F\x98\x80", false); // U+1F600: two units, one column
+            else if (pick == 2)
+                put("\xC3\xA9", false); // U+00E9
+            else {
+                const char ascii[2] = {static_cast<char>('a' + rng() % 26), 0};
+                put(ascii, false);
+            }
+        }
+        doc += "<e>";
+        col += 3;
+        expected.emplace_back(line, col);
+        doc += "</e>";
+        col += 4;
+    }
+    doc += "</r>";
+
+    std::istringstream in(doc);
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    p->setInput(in, UnicodeString(), UnicodeString());
+    size_t seen = 0;
+    for (;;) {
+        const VxXmlParser::EventType t = p->next();
+        if (t == VxXmlParser::END_DOCUMENT) break;
+        if (t != VxXmlParser::START_TAG) continue;
+        ASSERT_LT(seen, expected.size());
+        EXPECT_EQ(p->getLineNumber(), expected[seen].first) << "start tag " << seen;
+        EXPECT_EQ(p->getColumnNumber(), expected[seen].second) << "start tag " << seen;
+        ++seen;
+    }
+    EXPECT_EQ(seen, expected.size());
 }

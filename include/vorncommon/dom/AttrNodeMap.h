@@ -42,6 +42,8 @@ public:
 
     /// Appends an unowned attribute without checks (the element's own setters).
     void append(VxNode* attr);
+    /// As append, taking over the caller's reference instead of adding one.
+    void appendAdopted(VxNode* attr);
     /// Unlinks `attr` when it is in this map and returns it adopting the map's reference.
     VxPtr<VxNode> remove(VxNode* attr);
     /// Unlinks and releases every attribute and forgets the owner.
