@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -147,6 +148,51 @@ void BM_ParseOnly_VornCommon(benchmark::State& state, const char* name) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// Ours and libxml2 in turn within each iteration, so that the state of the machine (which moves
+// load times by 10-20% between runs here) weighs on both alike: the time is ours, the counter
+// "libxml2_over_ours" is libxml2's total time over ours (the speed-up), and "save_ratio" the same
+// for saving the loaded trees.
+void BM_Interleaved(benchmark::State& state, const char* name) {
+    using Clock = std::chrono::steady_clock;
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    double ours = 0, theirs = 0, oursSave = 0, theirsSave = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        std::istringstream in(bytes);
+        Clock::time_point t0 = Clock::now();
+        VxPtr<VxDocument> doc(new VxDocument());
+        doc->load(in);
+        Clock::time_point t1 = Clock::now();
+        {
+            std::ostringstream out;
+            doc->save(out, nullptr, u"UTF-8");
+        }
+        Clock::time_point t2 = Clock::now();
+        doc.reset();
+        malloc_trim(0);
+        Clock::time_point t3 = Clock::now();
+        xmlDocPtr x = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET);
+        Clock::time_point t4 = Clock::now();
+        xmlChar* mem = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(x, &mem, &size);
+        Clock::time_point t5 = Clock::now();
+        xmlFree(mem);
+        xmlFreeDoc(x);
+        const double load = std::chrono::duration<double>(t1 - t0).count();
+        ours += load;
+        oursSave += std::chrono::duration<double>(t2 - t1).count();
+        theirs += std::chrono::duration<double>(t4 - t3).count();
+        theirsSave += std::chrono::duration<double>(t5 - t4).count();
+        state.SetIterationTime(load);
+    }
+    state.counters["libxml2_over_ours"] = theirs / ours;
+    state.counters["save_ratio"] = theirsSave / oursSave;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 #ifdef VX_HAVE_PUGIXML
 // In place: the copy of the input becomes part of the tree, so it counts as memory but not time.
 void BM_Load_Pugixml(benchmark::State& state, const char* name) {
@@ -223,6 +269,14 @@ DOCIO_BENCH(BM_Load_Pugixml);
 #endif
 DOCIO_BENCH(BM_Save_VornCommon);
 DOCIO_BENCH(BM_Save_Libxml2);
+BENCHMARK_CAPTURE(BM_Interleaved, data50m, "data-50m.xml")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+BENCHMARK_CAPTURE(BM_Interleaved, doc20m, "doc-20m.xml")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 
 } // namespace
 
