@@ -10,6 +10,10 @@
 
 #include <sys/mman.h>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it and pages fault in as usual
+#endif
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -25,8 +29,8 @@
 
 #ifdef VX_ASAN
 #include <sanitizer/asan_interface.h>
-// Free blocks are poisoned past their link word, so that the address sanitizer still reports
-// use of a freed node.
+// Free blocks are poisoned past their link word, so that the address sanitizer reports use of
+// a freed block.
 #define VX_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define VX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
 #else
@@ -89,19 +93,19 @@ struct PageSource {
     std::size_t keptCount = 0;
 
     Page* take() {
-        g_inUse.fetch_add(kPageSize, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> g(lock);
             if (kept) {
                 Page* pg = kept;
                 kept = pg->next;
                 --keptCount;
+                g_inUse.fetch_add(kPageSize, std::memory_order_relaxed);
                 return pg;
             }
         }
         // Map a chunk aligned to its own size, over-mapping and trimming both ends, so that its
-        // pages come out aligned to theirs. The chunk is made resident in one call: faulting
-        // its 512 small pages in one by one costs a large tree a fifth of its build time.
+        // pages come out aligned to theirs. The chunk is made resident in one call, which costs
+        // the kernel less than 512 separate faults on first touch.
         const std::size_t span = 2 * kChunkSize;
         void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -110,9 +114,6 @@ struct PageSource {
         if (aligned > start) munmap(raw, aligned - start);
         const std::uintptr_t end = aligned + kChunkSize;
         if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it and fault as usual
-#endif
         madvise(reinterpret_cast<void*>(aligned), kChunkSize, MADV_POPULATE_WRITE);
         g_reserved.fetch_add(kChunkSize, std::memory_order_relaxed);
 
@@ -124,6 +125,7 @@ struct PageSource {
             kept = pg;
             ++keptCount;
         }
+        g_inUse.fetch_add(kPageSize, std::memory_order_relaxed);
         return first;
     }
 

@@ -63,8 +63,10 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
     bool svg = root && root->getNamespaceUri() == VxName(VxN::http___www_w3_org_2000_svg);
     VxTreeIterator it(node, nullptr, false, VxTreeIterator::PrePostOrder);
     UnicodeString scratch; // text of plain text nodes, reused from node to node
-    // The library's serializer takes UTF-8 text as it is stored.
-    XmlSerializerImpl* fast = vx_cast<XmlSerializerImpl>(s);
+    // The library's own serializer (not a subclass, which may change how text is written) takes
+    // UTF-8 text as it is stored.
+    XmlSerializerImpl* fast =
+        s->getTypeID() == TypeId::XmlSerializerImpl ? static_cast<XmlSerializerImpl*>(s) : nullptr;
     while (VxNode* n = it.nextNode()) {
         switch (n->getNodeType()) {
         case ELEMENT_NODE:
