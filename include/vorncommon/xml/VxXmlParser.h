@@ -119,18 +119,6 @@ public:
     /// bogus string when there is none.
     virtual UnicodeString getAttributeValue(VxName ns, VxName name) = 0;
     virtual UnicodeString getAttributeValue(int index) = 0;
-    /// The current event's text (as getText()) or the value of attribute `index` (as
-    /// getAttributeValue(int)) in place: valid until the next call that moves the parser.
-    /// Null when the parser keeps no such buffer; callers then use the copying forms.
-    virtual const char16_t* getTextBuffer(int32_t& length) {
-        length = 0;
-        return nullptr;
-    }
-    virtual const char16_t* getAttributeValueBuffer(int index, int32_t& length) {
-        (void)index;
-        length = 0;
-        return nullptr;
-    }
     virtual EventType getEventType() = 0;
     /// Event mode: START_TAG, END_TAG, TEXT (coalesced, references expanded), END_DOCUMENT.
     virtual EventType next() = 0;
@@ -152,6 +140,20 @@ public:
     }
     virtual void setHtmlDefaultCharset(const UnicodeString& charset) { (void)charset; }
     virtual UnicodeString getLanguage() { return UnicodeString(); }
+
+    // Beyond the interface above, after its last operation so that its order stays as it is:
+    /// The current event's text (as getText()) or the value of attribute `index` (as
+    /// getAttributeValue(int)) in place: valid until the next call that moves the parser.
+    /// Null when the parser keeps no such buffer; callers then use the copying forms.
+    virtual const char16_t* getTextBuffer(int32_t& length) {
+        length = 0;
+        return nullptr;
+    }
+    virtual const char16_t* getAttributeValueBuffer(int index, int32_t& length) {
+        (void)index;
+        length = 0;
+        return nullptr;
+    }
 
 protected:
     VxXmlParser() = default;
