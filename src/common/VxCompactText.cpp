@@ -1,6 +1,7 @@
 #include <vorncommon/common/VxCompactText.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <stdexcept>
 
@@ -219,6 +220,7 @@ void VxCompactText::appendTo(UnicodeString& out) const {
     }
     // UTF-8 needs at most one unit per byte.
     const int32_t start = out.length();
+    if (n > static_cast<std::size_t>(INT32_MAX - start)) throw std::length_error("string too long");
     char16_t* buf = out.getBuffer(start + static_cast<int32_t>(n));
     if (!buf) throw std::bad_alloc();
     const int32_t units = decodeUtf8(bytes(), n, buf + start);
