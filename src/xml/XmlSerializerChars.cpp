@@ -93,6 +93,24 @@ inline char* putLiteral(char* p, const char* s, size_t n) {
     return p + n;
 }
 
+// Writes what an action other than COPY makes of the unit `c` below U+0080.
+inline char* putEscaped(char* p, uint8_t action, unsigned c) {
+    switch (action) {
+    case DROP:
+        return p;
+    case REFERENCE:
+        return putReference(p, static_cast<UChar32>(c));
+    case AMP:
+        return putLiteral(p, "&amp;", 5);
+    case LT:
+        return putLiteral(p, "&lt;", 4);
+    case GT:
+        return putLiteral(p, "&gt;", 4);
+    default:
+        return putLiteral(p, "&quot;", 6);
+    }
+}
+
 } // namespace
 
 void XmlSerializerImpl::growBuffer(size_t n) {
@@ -184,25 +202,7 @@ void XmlSerializerImpl::writeChars(const UChar* s, int length, unsigned options)
                     *p++ = static_cast<char>(c);
                     continue;
                 }
-                switch (a) {
-                case DROP:
-                    break;
-                case REFERENCE:
-                    p = putReference(p, c);
-                    break;
-                case AMP:
-                    p = putLiteral(p, "&amp;", 5);
-                    break;
-                case LT:
-                    p = putLiteral(p, "&lt;", 4);
-                    break;
-                case GT:
-                    p = putLiteral(p, "&gt;", 4);
-                    break;
-                default:
-                    p = putLiteral(p, "&quot;", 6);
-                    break;
-                }
+                p = putEscaped(p, a, c);
                 continue;
             }
             ++i;
@@ -281,28 +281,10 @@ void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, un
             if (b < 0x80) {
                 const uint8_t a = actions[b];
                 ++i;
-                switch (a) {
-                case COPY:
+                if (a == COPY)
                     *p++ = static_cast<char>(b);
-                    break;
-                case DROP:
-                    break;
-                case REFERENCE:
-                    p = putReference(p, b);
-                    break;
-                case AMP:
-                    p = putLiteral(p, "&amp;", 5);
-                    break;
-                case LT:
-                    p = putLiteral(p, "&lt;", 4);
-                    break;
-                case GT:
-                    p = putLiteral(p, "&gt;", 4);
-                    break;
-                default:
-                    p = putLiteral(p, "&quot;", 6);
-                    break;
-                }
+                else
+                    p = putEscaped(p, a, b);
                 continue;
             }
             if (b == 0xED && i + 2 < length && s[i + 1] >= 0xA0) {
