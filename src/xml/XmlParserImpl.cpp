@@ -410,39 +410,37 @@ bool XmlParserImpl::isWhitespace() {
     return true;
 }
 
-UnicodeString XmlParserImpl::getText() {
-    switch (m_event) {
-    case TEXT:
-    case CDSECT:
-    case ENTITY_REF:
-    case IGNORABLE_WHITESPACE:
-    case PROCESSING_INSTRUCTION:
-    case COMMENT:
-    case DOCDECL:
-        if (m_cachedText.isBogus())
-            m_cachedText.setTo(m_text.data() + m_textMark,
-                               static_cast<int32_t>(m_text.size() - m_textMark));
-        return m_cachedText;
+namespace {
+// The events whose text getText() reports.
+bool carriesText(VxXmlParser::EventType event) {
+    switch (event) {
+    case VxXmlParser::TEXT:
+    case VxXmlParser::CDSECT:
+    case VxXmlParser::ENTITY_REF:
+    case VxXmlParser::IGNORABLE_WHITESPACE:
+    case VxXmlParser::PROCESSING_INSTRUCTION:
+    case VxXmlParser::COMMENT:
+    case VxXmlParser::DOCDECL:
+        return true;
     default:
-        return UnicodeString();
+        return false;
     }
+}
+} // namespace
+
+UnicodeString XmlParserImpl::getText() {
+    if (!carriesText(m_event)) return UnicodeString();
+    if (m_cachedText.isBogus()) m_cachedText.setTo(textData(), static_cast<int32_t>(textLength()));
+    return m_cachedText;
 }
 
 const char16_t* XmlParserImpl::getTextBuffer(int32_t& length) {
-    switch (m_event) {
-    case TEXT:
-    case CDSECT:
-    case ENTITY_REF:
-    case IGNORABLE_WHITESPACE:
-    case PROCESSING_INSTRUCTION:
-    case COMMENT:
-    case DOCDECL:
-        length = static_cast<int32_t>(m_text.size() - m_textMark);
-        return m_text.data() + m_textMark;
-    default:
+    if (!carriesText(m_event)) {
         length = 0;
         return u"";
     }
+    length = static_cast<int32_t>(textLength());
+    return textData();
 }
 
 const char16_t* XmlParserImpl::getAttributeValueBuffer(int index, int32_t& length) {
@@ -496,10 +494,9 @@ VxName XmlParserImpl::getAttributePrefix(int index) {
 }
 
 UnicodeString XmlParserImpl::getAttributeValue(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= attributeLimit())
-        raiseSystemError(SYSERR_OUT_OF_RANGE, LOC_PARSER_GET_ATTRIBUTE_VALUE);
-    const std::u16string& v = m_attrs[static_cast<size_t>(index)].value;
-    return UnicodeString(v.data(), static_cast<int32_t>(v.size()));
+    int32_t length = 0;
+    const char16_t* value = getAttributeValueBuffer(index, length);
+    return UnicodeString(value, length);
 }
 
 UnicodeString XmlParserImpl::getAttributeValue(VxName ns, VxName name) {
