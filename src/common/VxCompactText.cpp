@@ -24,6 +24,41 @@ inline bool isTrail(char16_t c) {
     return (c & 0xFC00) == 0xDC00;
 }
 
+#ifdef __SSE2__
+// Bit mask (two bits per unit) of the units at or above 0x80 among eight.
+inline unsigned nonAsciiMask(const char16_t* s) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return 0xFFFFu &
+           ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+}
+// Writes eight units as bytes (units above 0xFF saturate: only an ASCII front is kept).
+inline void packEight(const char16_t* s, unsigned char* out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+}
+#endif
+
+// The number of leading units below 0x80.
+int32_t asciiFront(const char16_t* s, int32_t n) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    for (; n - i >= 8; i += 8)
+        if (const unsigned other = nonAsciiMask(s + i)) return i + __builtin_ctz(other) / 2;
+#endif
+    while (i < n && s[i] < 0x80) ++i;
+    return i;
+}
+
+// Writes units known to be ASCII as bytes.
+void packAscii(const char16_t* s, int32_t n, unsigned char* out) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    for (; n - i >= 8; i += 8) packEight(s + i, out + i);
+#endif
+    for (; i < n; ++i) out[i] = static_cast<unsigned char>(s[i]);
+}
+
 // Writes the units as UTF-8 (an unpaired surrogate as a three-byte sequence) and returns the
 // bytes written, or a value above `limit` as soon as the output would pass it. `out` needs
 // room for `limit` + 4 bytes.
@@ -33,34 +68,47 @@ std::size_t encodeUtf8(const char16_t* s, int32_t n, unsigned char* out, std::si
     int32_t i = 0;
     while (i < n) {
 #ifdef __SSE2__
-        // Eight ASCII units at a time: most text this form is chosen for is mostly ASCII.
+        // ASCII eight units at a time; a block holding other units still gives its ASCII front.
         while (n - i >= 8 && o + 8 <= stop) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
-            o += 8;
-            i += 8;
+            const unsigned other = nonAsciiMask(s + i);
+            packEight(s + i, o);
+            if (!other) {
+                o += 8;
+                i += 8;
+                continue;
+            }
+            const int front = __builtin_ctz(other) / 2;
+            o += front;
+            i += front;
+            break;
         }
-        if (i >= n) break;
 #endif
-        if (o >= stop) return limit + 1;
-        uint32_t c = s[i++];
-        if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (isLead(static_cast<char16_t>(c)) && i < n && isTrail(s[i])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
-            *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-            *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else {
-            *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        // The other units one at a time, up to the next ASCII one (or to the end when fewer
+        // than eight are left).
+        while (i < n) {
+            uint32_t c = s[i];
+            if (c < 0x80 && n - i >= 8 && o + 8 <= stop) break;
+            if (o >= stop) return limit + 1;
+            ++i;
+            if (c < 0x80) {
+                *o++ = static_cast<unsigned char>(c);
+            } else if (c < 0x800) {
+                o[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+                o[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                o += 2;
+            } else if (isLead(static_cast<char16_t>(c)) && i < n && isTrail(s[i])) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+                o[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+                o[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                o[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                o += 4;
+            } else {
+                o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+                o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                o += 3;
+            }
         }
     }
     const std::size_t written = static_cast<std::size_t>(o - out);
@@ -146,31 +194,42 @@ void VxCompactText::assign(const char16_t* text, int32_t length) {
         release();
         return;
     }
-    // UTF-8 wins while it takes no more bytes than UTF-16: encode up to that size and fall
-    // back to UTF-16 when the text passes it.
     const std::size_t n16 = 2 * static_cast<std::size_t>(length);
-    std::unique_ptr<unsigned char[]> large;
-    unsigned char* encoded = nullptr;
-    if (n16 + 4 <= kKeptScratch) {
-        encoded = scratch(n16 + 4);
-    } else {
-        large.reset(new unsigned char[n16 + 4]);
-        encoded = large.get();
-    }
-    const std::size_t n8 = encodeUtf8(text, length, encoded, n16);
-    const bool utf8 = n8 <= n16;
-    const std::size_t n = utf8 ? n8 : n16;
-    if (n >= kUtf16) throw std::length_error("text too long for a node");
-    const void* source = utf8 ? static_cast<const void*>(encoded) : static_cast<const void*>(text);
-
     // `text` may be this object's own storage: the new storage is filled before the old goes.
     char* block = nullptr;
     char small[kInline];
-    if (n > kInline) {
-        block = static_cast<char*>(VxSmallAlloc::allocateObject(n));
-        std::memcpy(block, source, n);
+    std::size_t n;
+    bool utf8 = true;
+    const int32_t front = asciiFront(text, length);
+    if (front == length) {
+        // All ASCII (most short texts): one byte a unit, written straight to its place.
+        n = static_cast<std::size_t>(length);
+        if (n >= kUtf16) throw std::length_error("text too long for a node");
+        char* to = small;
+        if (n > kInline) to = block = static_cast<char*>(VxSmallAlloc::allocateObject(n));
+        packAscii(text, length, reinterpret_cast<unsigned char*>(to));
     } else {
-        std::memcpy(small, source, n);
+        // UTF-8 wins while it takes no more bytes than UTF-16: encode up to that size and fall
+        // back to UTF-16 when the text passes it.
+        std::unique_ptr<unsigned char[]> large;
+        unsigned char* encoded = nullptr;
+        if (n16 + 4 <= kKeptScratch) {
+            encoded = scratch(n16 + 4);
+        } else {
+            large.reset(new unsigned char[n16 + 4]);
+            encoded = large.get();
+        }
+        packAscii(text, front, encoded);
+        const std::size_t rest = encodeUtf8(text + front, length - front, encoded + front,
+                                            n16 - static_cast<std::size_t>(front));
+        utf8 = rest <= n16 - static_cast<std::size_t>(front);
+        n = utf8 ? front + rest : n16;
+        if (n >= kUtf16) throw std::length_error("text too long for a node");
+        const void* source =
+            utf8 ? static_cast<const void*>(encoded) : static_cast<const void*>(text);
+        char* to = small;
+        if (n > kInline) to = block = static_cast<char*>(VxSmallAlloc::allocateObject(n));
+        std::memcpy(to, source, n);
     }
     release();
     if (block)

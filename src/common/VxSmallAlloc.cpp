@@ -1,11 +1,12 @@
 // Size-class pools: 64 KiB pages of equal blocks, owned by the thread that allocates from them.
 //
-// A page starts with its header; pageOf() finds it by masking a block's address, so blocks
-// need no header of their own. The owning thread pops and pushes blocks on the page's local
-// free list without atomics; other threads push freed blocks onto the page's remote list with
-// a compare-and-swap, and the owner takes that list over in one exchange when it runs out of
-// room. A thread's pages outlive the thread: at exit, pages still in use are abandoned to a
-// shared list from which any thread needing a page of that size adopts them.
+// A page holds its header at one of 16 cache-line offsets fixed by the page's address; pageOf()
+// finds it by masking a block's address, so blocks need no header of their own. The owning thread
+// pops and pushes blocks on the page's local free list without atomics; other threads push freed
+// blocks onto the page's remote list with a compare-and-swap, and the owner takes that list over in
+// one exchange when it runs out of room. A thread's pages outlive the thread: at exit, pages still
+// in use are abandoned to a shared list from which any thread needing a page of that size adopts
+// them.
 #include <vorncommon/common/VxSmallAlloc.h>
 
 #include <sys/mman.h>
@@ -45,6 +46,9 @@ namespace {
 
 constexpr std::size_t kPageSize = 64 * 1024;
 constexpr std::size_t kHeaderSize = 64;
+// Headers at one offset in every page would all fall into the same cache set, and a thread
+// allocating blocks of many sizes would miss on nearly every header it touches.
+constexpr std::size_t kColours = 16;
 constexpr std::size_t kGranule = 8;
 constexpr std::size_t kClasses = kMaxSize / kGranule;
 // Pages are mapped this many at a time (fewer system calls) ...
@@ -69,11 +73,18 @@ struct Page {
 };
 static_assert(sizeof(Page) <= kHeaderSize, "page header too large");
 
+inline char* pageBase(const void* p) {
+    return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) & ~(kPageSize - 1));
+}
+inline Page* headerOf(char* base) {
+    const std::size_t colour = (reinterpret_cast<std::uintptr_t>(base) / kPageSize) % kColours;
+    return reinterpret_cast<Page*>(base + colour * kHeaderSize);
+}
 inline Page* pageOf(void* block) {
-    return reinterpret_cast<Page*>(reinterpret_cast<std::uintptr_t>(block) & ~(kPageSize - 1));
+    return headerOf(pageBase(block));
 }
 inline char* pageEnd(Page* pg) {
-    return reinterpret_cast<char*>(pg) + kPageSize;
+    return pageBase(pg) + kPageSize;
 }
 inline void*& linkOf(void* block) {
     return *static_cast<void**>(block);
@@ -117,10 +128,10 @@ struct PageSource {
         madvise(reinterpret_cast<void*>(aligned), kChunkSize, MADV_POPULATE_WRITE);
         g_reserved.fetch_add(kChunkSize, std::memory_order_relaxed);
 
-        Page* first = reinterpret_cast<Page*>(aligned);
+        Page* first = headerOf(reinterpret_cast<char*>(aligned));
         std::lock_guard<std::mutex> g(lock);
         for (std::size_t i = 1; i < kChunkPages; ++i) {
-            Page* pg = reinterpret_cast<Page*>(aligned + i * kPageSize);
+            Page* pg = headerOf(reinterpret_cast<char*>(aligned + i * kPageSize));
             pg->next = kept;
             kept = pg;
             ++keptCount;
@@ -131,7 +142,7 @@ struct PageSource {
 
     void give(Page* pg) {
         g_inUse.fetch_sub(kPageSize, std::memory_order_relaxed);
-        VX_UNPOISON(pg, kPageSize);
+        VX_UNPOISON(pageBase(pg), kPageSize);
         {
             std::lock_guard<std::mutex> g(lock);
             if (keptCount < kKeptPages) {
@@ -141,7 +152,7 @@ struct PageSource {
                 return;
             }
         }
-        munmap(pg, kPageSize);
+        munmap(pageBase(pg), kPageSize);
         g_reserved.fetch_sub(kPageSize, std::memory_order_relaxed);
     }
 };
@@ -226,14 +237,27 @@ struct Heap {
         Page* pg = pageSource().take();
         pg->owner.store(this, std::memory_order_relaxed);
         pg->remoteFree.store(nullptr, std::memory_order_relaxed);
-        pg->localFree = nullptr;
+        const std::size_t size = (c + 1) * kGranule;
         pg->bump = reinterpret_cast<char*>(pg) + kHeaderSize;
         pg->next = pg->prev = nullptr;
-        pg->blockSize = static_cast<std::uint32_t>((c + 1) * kGranule);
+        pg->blockSize = static_cast<std::uint32_t>(size);
         pg->used = 0;
         pg->sizeClass = static_cast<std::uint8_t>(c);
         pg->full = false;
-        VX_POISON(pg->bump, kPageSize - kHeaderSize);
+        // Blocks come from behind the header first; the room in front of it starts on the
+        // free list, in address order.
+        char* const base = pageBase(pg);
+        const std::size_t front =
+            static_cast<std::size_t>(reinterpret_cast<char*>(pg) - base) / size;
+        void* list = nullptr;
+        for (std::size_t i = front; i-- > 0;) {
+            char* b = base + i * size;
+            linkOf(b) = list;
+            list = b;
+            VX_POISON(b + sizeof(void*), size - sizeof(void*));
+        }
+        pg->localFree = list;
+        VX_POISON(pg->bump, static_cast<std::size_t>(pageEnd(pg) - pg->bump));
         return pg;
     }
 

@@ -32,12 +32,12 @@ VxElement* VxDocument::getDocumentElement() const {
 // ---- factories ----
 
 VxPtr<VxElement> VxDocument::createElement(VxName qname) {
-    return VxPtr<VxElement>(new Element(this, VxXmlUtil::getPrefixFromQName(qname),
-                                        VxXmlUtil::getLocalPartFromQName(qname)));
+    return VxPtr<VxElement>::fromNew(new Element(this, VxXmlUtil::getPrefixFromQName(qname),
+                                                 VxXmlUtil::getLocalPartFromQName(qname)));
 }
 
 VxPtr<VxElement> VxDocument::createElementNS(VxName namespaceUri, VxName prefix, VxName localName) {
-    return VxPtr<VxElement>(new ElementNS(this, namespaceUri, prefix, localName));
+    return VxPtr<VxElement>::fromNew(new ElementNS(this, namespaceUri, prefix, localName));
 }
 
 VxPtr<VxElement> VxDocument::createElementNS(VxName namespaceUri, VxName qname) {
@@ -46,31 +46,34 @@ VxPtr<VxElement> VxDocument::createElementNS(VxName namespaceUri, VxName qname) 
 }
 
 VxPtr<VxTextNode> VxDocument::createTextNode(const UnicodeString& text) {
-    return VxPtr<VxTextNode>(new VxTextNode(this, text));
+    return VxPtr<VxTextNode>::fromNew(new VxTextNode(this, text));
 }
 
 VxPtr<VxPINode> VxDocument::createProcessingInstruction(const UnicodeString& content) {
-    return VxPtr<VxPINode>(new VxPINode(this, content));
+    return VxPtr<VxPINode>::fromNew(new VxPINode(this, content));
 }
 
 VxPtr<VxDocumentFragment> VxDocument::createDocumentFragment() {
-    return VxPtr<VxDocumentFragment>(new VxDocumentFragment(this));
+    return VxPtr<VxDocumentFragment>::fromNew(new VxDocumentFragment(this));
 }
 
 VxPtr<VxAttr> VxDocument::createAttribute(VxName qname) {
     VxName prefix = VxXmlUtil::getPrefixFromQName(qname);
-    if (prefix.isEmpty() && qname != VxN::xmlns) return VxPtr<VxAttr>(new Attr(this, qname));
+    if (prefix.isEmpty() && qname != VxN::xmlns)
+        return VxPtr<VxAttr>::fromNew(new Attr(this, qname));
     VxName ns;
     if (prefix == VxN::xmlns || qname == VxN::xmlns)
         ns = VxName(VxN::http___www_w3_org_2000_xmlns_);
     else if (prefix == VxN::xml)
         ns = VxName(VxN::http___www_w3_org_XML_1998_namespace);
-    return VxPtr<VxAttr>(new AttrNS(this, ns, prefix, VxXmlUtil::getLocalPartFromQName(qname)));
+    return VxPtr<VxAttr>::fromNew(
+        new AttrNS(this, ns, prefix, VxXmlUtil::getLocalPartFromQName(qname)));
 }
 
 VxPtr<VxAttr> VxDocument::createAttributeNS(VxName namespaceUri, VxName prefix, VxName localName) {
-    if (namespaceUri.isEmpty() && prefix.isEmpty()) return VxPtr<VxAttr>(new Attr(this, localName));
-    return VxPtr<VxAttr>(new AttrNS(this, namespaceUri, prefix, localName));
+    if (namespaceUri.isEmpty() && prefix.isEmpty())
+        return VxPtr<VxAttr>::fromNew(new Attr(this, localName));
+    return VxPtr<VxAttr>::fromNew(new AttrNS(this, namespaceUri, prefix, localName));
 }
 
 VxPtr<VxAttr> VxDocument::createAttributeNS(VxName namespaceUri, VxName qname) {

@@ -1,5 +1,7 @@
 #include <vorncommon/dom/VxElement.h>
 
+#include <typeinfo>
+
 #include <vorncommon/dom/VxAttr.h>
 #include <vorncommon/dom/VxDocument.h>
 #include <vorncommon/xml/VxXmlUtil.h>
@@ -21,7 +23,7 @@ AttrNodeMap* VxElement::attributeMap() const {
     AttrNodeMap* map = existingMap();
     if (map) return map;
     AttrNodeMap* made = new AttrNodeMap(const_cast<VxElement*>(this));
-    made->addRef();
+    made->addFirstRef(); // not shared before the exchange below publishes it
     if (attributes.compare_exchange_strong(map, made, std::memory_order_acq_rel)) return made;
     made->release(); // another reader made it first
     return map;
@@ -114,7 +116,13 @@ void VxElement::setAttributeEx(VxName namespaceUri, VxName prefix, VxName localN
         AttrNodeMap* map = attributeMap();
         VxAttr* attr = created.detach();
         map->appendAdopted(attr);
-        attr->setValue(VxValue(value));
+        VxValue v(value);
+        // The library's own attribute classes take the value over without count changes; a
+        // subclass gets its setValue.
+        if (typeid(*attr) == typeid(Attr) || typeid(*attr) == typeid(AttrNS))
+            static_cast<Attr*>(attr)->takeValue(std::move(v));
+        else
+            attr->setValue(v);
         return;
     }
     setAttributeNS(namespaceUri, prefix, localName, VxValue(value));

@@ -560,6 +560,12 @@ void VxNamedValue::setValue(const VxValue& v) {
     setBitsName(name);
 }
 
+void VxNamedValue::setValue(VxValue&& v) {
+    VxNameEnum name = getBitsName();
+    VxValue::operator=(std::move(v));
+    setBitsName(name);
+}
+
 // ---- name conversions declared with the names ----
 
 VxName::VxName(const VxValue& v)

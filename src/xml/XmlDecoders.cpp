@@ -263,10 +263,18 @@ size_t ByteInput::decode(char16_t* dst, size_t cap, size_t maxCodePoints) {
                     const __m128i crv = _mm_set1_epi8(0x0D), zero = _mm_setzero_si128();
                     while (safe - q >= 16 && de - d >= 16) {
                         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-                        if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, crv))) != 0) break;
+                        const unsigned other = static_cast<unsigned>(
+                            _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, crv))));
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8),
                                          _mm_unpackhi_epi8(v, zero));
+                        if (other) {
+                            // Keep the ASCII front of the block; the rest is decoded below.
+                            const unsigned front = static_cast<unsigned>(__builtin_ctz(other));
+                            d += front;
+                            q += front;
+                            break;
+                        }
                         d += 16;
                         q += 16;
                     }

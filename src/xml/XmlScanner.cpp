@@ -223,6 +223,25 @@ void XmlParserImpl::popFrame() {
     if (!parameter && depth != static_cast<int>(m_elements.size())) report(XERR_MISSING_END_TAG);
 }
 
+#if defined(__SSE2__)
+namespace {
+// Set bits in a 16-bit mask. Counted with shifts: baseline x86-64 has no popcnt instruction,
+// and the builtin would call the runtime library.
+inline int bitsIn16(unsigned m) {
+    m = (m & 0x5555u) + ((m >> 1) & 0x5555u);
+    m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+    m = (m & 0x0F0Fu) + ((m >> 4) & 0x0F0Fu);
+    return static_cast<int>((m & 0xFFu) + (m >> 8));
+}
+// One bit per unit among sixteen: the units equal to `value` after masking with `mask`.
+inline unsigned unitMask(__m128i a, __m128i b, __m128i mask, __m128i value) {
+    const __m128i ea = _mm_cmpeq_epi16(_mm_and_si128(a, mask), value);
+    const __m128i eb = _mm_cmpeq_epi16(_mm_and_si128(b, mask), value);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ea, eb)));
+}
+} // namespace
+#endif
+
 void XmlParserImpl::updateLines() {
     if (m_line < 0 || m_lineScan == nullptr) return;
     const char16_t* target = m_frames.empty() ? m_cur : m_docCur;
@@ -233,24 +252,35 @@ void XmlParserImpl::updateLines() {
     int lines = 0;
     int col = m_column;
 #if defined(__SSE2__)
+    const __m128i all = _mm_set1_epi16(-1);
     const __m128i lf = _mm_set1_epi16(0x0A);
     const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xFC00));
     const __m128i trail = _mm_set1_epi16(static_cast<short>(0xDC00));
-    while (target - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Two mask bits per unit.
-        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
-        const unsigned counted = 0xFFFFu & ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(
-                                               _mm_and_si128(v, surrogateBits), trail)));
-        if (lfs) {
-            lines += __builtin_popcount(lfs) / 2;
-            // Units after the last line feed of the block.
-            const int last = 31 - __builtin_clz(lfs); // high bit of its pair
-            col = __builtin_popcount(counted >> (last + 1)) / 2;
-        } else {
-            col += __builtin_popcount(counted) / 2;
+    // The document's buffer goes on past the target: a short last stretch (the usual case, as
+    // this runs at every start tag) is read whole and masked instead of going unit by unit.
+    const char16_t* const limit = m_frames.empty() ? m_end : m_docEnd;
+    while (p < target && limit - p >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const std::ptrdiff_t left = target - p;
+        const unsigned keep = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+        const unsigned lfs = unitMask(a, b, all, lf) & keep;
+        const unsigned trails = unitMask(a, b, surrogateBits, trail) & keep;
+        const int units = left >= 16 ? 16 : static_cast<int>(left);
+        p += units;
+        if (!(lfs | trails)) {
+            col += units;
+            continue;
         }
-        p += 8;
+        const unsigned counted = keep & ~trails;
+        if (lfs) {
+            lines += bitsIn16(lfs);
+            // Units after the last line feed of the block.
+            const int last = 31 - __builtin_clz(lfs);
+            col = bitsIn16(counted >> (last + 1));
+        } else {
+            col += bitsIn16(counted);
+        }
     }
 #endif
     for (; p < target; ++p) {

@@ -1,6 +1,7 @@
 // Compact text: every sequence of UTF-16 code units comes back unchanged, in either form.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include <vorncommon/common/VxCompactText.h>
@@ -43,6 +44,31 @@ TEST(VxCompactText, RoundTripsEveryKindOfText) {
         EXPECT_EQ(appended, UnicodeString(u"<") + units(c));
         VxCompactText copy(t);
         EXPECT_EQ(copy.toString(), units(c));
+    }
+}
+
+// ASCII runs of every length around other characters: each text comes back unchanged, in the
+// form that takes fewer bytes.
+TEST(VxCompactText, MixedTextKeepsItsUnitsAndTheSmallerForm) {
+    std::mt19937 rng(99);
+    const std::u16string others[] = {u"\u00E9", u"\u6771", u"\U0001F600", u"\xDC01"};
+    const std::size_t utf8Bytes[] = {2, 3, 4, 3};
+    for (int i = 0; i < 2000; ++i) {
+        std::u16string text;
+        std::size_t bytes = 0;
+        const int pieces = static_cast<int>(rng() % 8);
+        for (int k = 0; k < pieces; ++k) {
+            const int run = static_cast<int>(rng() % 20);
+            text.append(static_cast<std::size_t>(run), static_cast<char16_t>('a' + k));
+            bytes += static_cast<std::size_t>(run);
+            const unsigned pick = rng() % 4;
+            text += others[pick];
+            bytes += utf8Bytes[pick];
+        }
+        const VxCompactText t(text.data(), static_cast<int32_t>(text.size()));
+        ASSERT_EQ(t.toString(), UnicodeString(text.data(), static_cast<int32_t>(text.size())))
+            << "case " << i;
+        EXPECT_EQ(t.view().utf16, bytes > 2 * text.size()) << "case " << i;
     }
 }
 

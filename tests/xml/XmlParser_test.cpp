@@ -672,3 +672,51 @@ TEST(XmlParserPositions, StartTagPositionsMatchTheSource) {
     }
     EXPECT_EQ(seen, expected.size());
 }
+
+// UTF-8 text of ASCII runs of every length between other characters (two-, three- and four-byte
+// sequences, CR LF and lone CR line ends) decodes to the same text, whatever part of a block of
+// input each run falls in.
+TEST(XmlParserDecoding, MixedTextDecodesWhereverItsRunsFall) {
+    std::mt19937 rng(1234);
+    std::string doc = "<r>";
+    std::u16string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const int run = static_cast<int>(rng() % 40);
+        for (int k = 0; k < run; ++k) {
+            const char c = static_cast<char>('a' + rng() % 26);
+            doc += c;
+            expected += static_cast<char16_t>(c);
+        }
+        switch (rng() % 5) {
+        case 0:
+            doc += "\xC3\xA9";
+            expected += u'\u00E9';
+            break;
+        case 1:
+            doc += "\xE6\x9D\xB1";
+            expected += u'\u6771';
+            break;
+        case 2:
+            doc += "\xF0\x9F\x98\x80";
+            expected += u"\U0001F600";
+            break;
+        case 3:
+            doc += "\r\n";
+            expected += u'\n';
+            break;
+        default:
+            doc += "\r";
+            expected += u'\n';
+            break;
+        }
+    }
+    doc += "</r>";
+    std::istringstream in(doc);
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    p->setInput(in, UnicodeString(), UnicodeString());
+    ASSERT_EQ(p->next(), VxXmlParser::START_TAG);
+    ASSERT_EQ(p->next(), VxXmlParser::TEXT);
+    EXPECT_TRUE(p->getText() ==
+                UnicodeString(expected.data(), static_cast<int32_t>(expected.size())));
+    EXPECT_EQ(p->next(), VxXmlParser::END_TAG);
+}

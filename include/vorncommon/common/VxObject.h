@@ -67,6 +67,11 @@ public:
         if (n <= 0) delete this;
         return n;
     }
+    /// Adds the first owner of an object that no other thread can see yet (one just made):
+    /// a plain store, so the new object's stores need not drain as a locked add makes them.
+    void addFirstRef() const {
+        refCount.store(refCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     /// Atomically removes one owner without ever deleting; returns the new count.
     int removeRef() const { return refCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
     int getRefCount() const { return refCount.load(std::memory_order_relaxed); }
@@ -130,6 +135,14 @@ public:
         T* old = ptr;
         ptr = nullptr;
         if (old) old->release();
+    }
+
+    /// Owns an object just made, which no other thread can see yet (see addFirstRef).
+    static VxPtr fromNew(T* fresh) {
+        VxPtr r;
+        r.ptr = fresh;
+        if (fresh) fresh->addFirstRef();
+        return r;
     }
 
     /// Gives this pointer's reference to the caller and becomes null (no count changes).

@@ -44,6 +44,8 @@ public:
 
     VxValue getValue() const override;
     void setValue(const VxValue& v) override { value.setValue(v); }
+    /// Moves `v` in; unlike setValue, not an override point (the loader's form).
+    void takeValue(VxValue&& v) { value.setValue(std::move(v)); }
 
 protected:
     /// Name part: the (local) name; value part: the attribute's value.

@@ -307,6 +307,7 @@ public:
     VxValue getValue() const;
     /// Replaces the value and keeps the name.
     void setValue(const VxValue& v);
+    void setValue(VxValue&& v);
 };
 
 } // namespace VornCommon
