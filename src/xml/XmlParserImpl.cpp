@@ -216,6 +216,7 @@ void XmlParserImpl::resetState(bool keepInput) {
     m_rootNamespace = m_rootLocal = VxName();
     m_text.clear();
     m_textMark = 0;
+    m_lent = nullptr;
     m_cachedText.setToBogus();
     m_refName = VxName();
     m_refIsChar = false;
@@ -403,8 +404,9 @@ void XmlParserImpl::checkEvent(bool ok, int location) {
 bool XmlParserImpl::isWhitespace() {
     if (m_event == IGNORABLE_WHITESPACE) return true;
     checkEvent(m_event == TEXT || m_event == CDSECT, LOC_PARSER_IS_WHITESPACE);
-    for (size_t i = m_textMark; i < m_text.size(); ++i) {
-        char16_t c = m_text[i];
+    const char16_t* text = textData();
+    for (size_t i = 0, n = textLength(); i < n; ++i) {
+        const char16_t c = text[i];
         if (c != 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) return false;
     }
     return true;

@@ -140,8 +140,8 @@ public:
     /// Lets next() report processing instructions as well (canonical-form writers need them).
     void setReportProcessingInstructions(bool value) { m_reportPIs = value; }
     /// Fast access to the current token's text without building a UnicodeString.
-    const char16_t* textData() const { return m_text.data() + m_textMark; }
-    size_t textLength() const { return m_text.size() - m_textMark; }
+    const char16_t* textData() const { return m_lent ? m_lent : m_text.data() + m_textMark; }
+    size_t textLength() const { return m_lent ? m_lentLength : m_text.size() - m_textMark; }
 
 private:
     // Markup classes found by lookahead.
@@ -316,6 +316,10 @@ private:
     VxName m_rootLocal;
     std::u16string m_text;
     size_t m_textMark = 0;
+    // Text of the current event still in the document's buffer (not copied into m_text): set
+    // only while no refill can move the buffer before the next call that reads input.
+    const char16_t* m_lent = nullptr;
+    size_t m_lentLength = 0;
     UnicodeString m_cachedText;
     VxName m_refName;
     bool m_refIsChar = false;

@@ -50,7 +50,8 @@ inline const char16_t* skipMarkupData(const char16_t* p, const char16_t* end, ch
 XmlParserImpl::EventType XmlParserImpl::nextToken() {
     m_text.clear();
     m_textMark = 0;
-    m_cachedText.setToBogus();
+    m_lent = nullptr;
+    if (!m_cachedText.isBogus()) m_cachedText.setToBogus();
     m_refName = VxName();
     return readToken();
 }
@@ -58,14 +59,20 @@ XmlParserImpl::EventType XmlParserImpl::nextToken() {
 XmlParserImpl::EventType XmlParserImpl::next() {
     m_text.clear();
     m_textMark = 0;
-    m_cachedText.setToBogus();
+    m_lent = nullptr;
+    if (!m_cachedText.isBogus()) m_cachedText.setToBogus();
     m_refName = VxName();
     for (;;) {
-        if (!m_text.empty()) {
+        if (!m_text.empty() || m_lent) {
             // A run of text ends before tags and the end of input.
             Markup mk = lookahead();
             if (mk == MK_START || mk == MK_END || mk == MK_EOF || (mk == MK_PI && m_reportPIs))
                 break;
+            if (m_lent) {
+                // More text follows (a comment, a section, a reference): it is joined in m_text.
+                m_text.assign(m_lent, m_lentLength);
+                m_lent = nullptr;
+            }
         }
         m_textMark = m_text.size();
         EventType t = readToken(true);
@@ -97,7 +104,7 @@ XmlParserImpl::EventType XmlParserImpl::next() {
         }
     }
     m_textMark = 0;
-    m_cachedText.setToBogus();
+    if (!m_cachedText.isBogus()) m_cachedText.setToBogus();
     m_event = TEXT;
     return TEXT;
 }
@@ -257,6 +264,18 @@ void XmlParserImpl::readText() {
     }
     m_event = TEXT;
     const size_t start = m_text.size();
+    if (start == 0 && m_frames.empty() && !m_html && !m_elements.empty()) {
+        // The usual run, from the document's buffer up to a tag whose first two units are in
+        // the buffer too: lent in place. Looking at that tag cannot refill (and so move) the
+        // buffer before the caller has the text.
+        const char16_t* p = XmlChars::scanText(m_cur, m_end);
+        if (m_end - p >= 2 && *p == '<') {
+            m_lent = m_cur;
+            m_lentLength = static_cast<size_t>(p - m_cur);
+            m_cur = p;
+            return;
+        }
+    }
     {
         // HTML: lookahead found a '<' that starts no tag.
         int32_t c = peek();
