@@ -39,14 +39,18 @@ inline void packEight(const char16_t* s, unsigned char* out) {
 }
 #endif
 
-// The number of leading units below 0x80.
-int32_t asciiFront(const char16_t* s, int32_t n) {
+// Writes the leading units below 0x80 as bytes to `out` (room for `n`) and returns how many
+// there were.
+int32_t packAsciiFront(const char16_t* s, int32_t n, unsigned char* out) {
     int32_t i = 0;
 #ifdef __SSE2__
-    for (; n - i >= 8; i += 8)
-        if (const unsigned other = nonAsciiMask(s + i)) return i + __builtin_ctz(other) / 2;
+    for (; n - i >= 8; i += 8) {
+        const unsigned other = nonAsciiMask(s + i);
+        packEight(s + i, out + i);
+        if (other) return i + __builtin_ctz(other) / 2;
+    }
 #endif
-    while (i < n && s[i] < 0x80) ++i;
+    for (; i < n && s[i] < 0x80; ++i) out[i] = static_cast<unsigned char>(s[i]);
     return i;
 }
 
@@ -180,13 +184,41 @@ int32_t VxCompactText::decodeUtf8(const void* in, std::size_t n, char16_t* out) 
     return static_cast<int32_t>(o - out);
 }
 
+// Stored lengths are kept below this (a UTF-16 length is an int32_t).
+constexpr std::size_t kMostBytes = std::size_t(1) << 31;
+
+char* VxCompactText::newBlock(std::size_t n, char*& text) {
+    if (n >= kMostBytes) throw std::length_error("text too long for a node");
+    if (n <= kLengthMask) {
+        text = static_cast<char*>(VxSmallAlloc::allocateObject(n));
+        return text;
+    }
+    char* b = static_cast<char*>(VxSmallAlloc::allocateObject(n + kBigHeader));
+    const std::uint64_t length = n;
+    std::memcpy(b, &length, sizeof length);
+    text = b + kBigHeader;
+    return b;
+}
+
+void VxCompactText::install(char* b, std::size_t n, bool utf16) {
+    std::memcpy(store, &b, sizeof b);
+    const uint32_t length = n <= kLengthMask ? static_cast<uint32_t>(n) : kBig;
+    word = (word & kOwnerMask) | length | (utf16 ? kUtf16 : 0);
+}
+
+void VxCompactText::installInPlace(std::size_t n, bool utf16) {
+    word = (word & kOwnerMask) | static_cast<uint32_t>(n) | (utf16 ? kUtf16 : 0) |
+           (n > kInline ? kBehind : 0);
+}
+
 void VxCompactText::release() {
-    if (!isInline()) {
+    if (!isInline() && !isBehind()) {
+        const std::size_t n = storedBytes();
         char* p;
         std::memcpy(&p, store, sizeof p);
-        VxSmallAlloc::deallocateObject(p, storedBytes());
+        VxSmallAlloc::deallocateObject(p, (word & kBig) ? n + kBigHeader : n);
     }
-    size = 0;
+    word &= kOwnerMask;
 }
 
 void VxCompactText::assign(const char16_t* text, int32_t length) {
@@ -196,18 +228,26 @@ void VxCompactText::assign(const char16_t* text, int32_t length) {
     }
     const std::size_t n16 = 2 * static_cast<std::size_t>(length);
     // `text` may be this object's own storage: the new storage is filled before the old goes.
-    char* block = nullptr;
+    char* b = nullptr;
+    char* to = nullptr;
     char small[kInline];
     std::size_t n;
     bool utf8 = true;
-    const int32_t front = asciiFront(text, length);
+    // Most texts are ASCII: written as such straight to a block of their length, which is
+    // dropped again when another unit turns up.
+    int32_t front;
+    if (static_cast<std::size_t>(length) > kInline) {
+        b = newBlock(static_cast<std::size_t>(length), to);
+        front = packAsciiFront(text, length, reinterpret_cast<unsigned char*>(to));
+        if (front != length) {
+            VxSmallAlloc::deallocateObject(b, static_cast<std::size_t>(to - b) + length);
+            b = nullptr;
+        }
+    } else {
+        front = packAsciiFront(text, length, reinterpret_cast<unsigned char*>(small));
+    }
     if (front == length) {
-        // All ASCII (most short texts): one byte a unit, written straight to its place.
         n = static_cast<std::size_t>(length);
-        if (n >= kUtf16) throw std::length_error("text too long for a node");
-        char* to = small;
-        if (n > kInline) to = block = static_cast<char*>(VxSmallAlloc::allocateObject(n));
-        packAscii(text, length, reinterpret_cast<unsigned char*>(to));
     } else {
         // UTF-8 wins while it takes no more bytes than UTF-16: encode up to that size and fall
         // back to UTF-16 when the text passes it.
@@ -224,35 +264,70 @@ void VxCompactText::assign(const char16_t* text, int32_t length) {
                                             n16 - static_cast<std::size_t>(front));
         utf8 = rest <= n16 - static_cast<std::size_t>(front);
         n = utf8 ? front + rest : n16;
-        if (n >= kUtf16) throw std::length_error("text too long for a node");
         const void* source =
             utf8 ? static_cast<const void*>(encoded) : static_cast<const void*>(text);
-        char* to = small;
-        if (n > kInline) to = block = static_cast<char*>(VxSmallAlloc::allocateObject(n));
+        to = small;
+        if (n > kInline) b = newBlock(n, to);
         std::memcpy(to, source, n);
     }
     release();
-    if (block)
-        std::memcpy(store, &block, sizeof block);
-    else
+    if (b) {
+        install(b, n, !utf8);
+    } else {
         std::memcpy(store, small, n);
-    size = static_cast<uint32_t>(n) | (utf8 ? 0 : kUtf16);
+        installInPlace(n, !utf8);
+    }
+}
+
+VxCompactText::Encoded VxCompactText::encode(const char16_t* text, int32_t length) {
+    if (!text || length <= 0) return Encoded{nullptr, 0, false};
+    if (length > kMaxEncoded) throw std::length_error("text too long to encode");
+    const std::size_t n16 = 2 * static_cast<std::size_t>(length);
+    unsigned char* encoded = scratch(n16 + 4);
+    const int32_t front = packAsciiFront(text, length, encoded);
+    if (front == length) return Encoded{encoded, static_cast<std::size_t>(length), false};
+    const std::size_t limit = n16 - static_cast<std::size_t>(front);
+    const std::size_t rest = encodeUtf8(text + front, length - front, encoded + front, limit);
+    if (rest <= limit) return Encoded{encoded, front + rest, false};
+    return Encoded{text, n16, true};
+}
+
+void VxCompactText::assignEncoded(const Encoded& text, std::size_t room) {
+    const std::size_t n = text.size;
+    char* b = nullptr;
+    if (n > kInline && (n - kInline > room || n > kLengthMask)) {
+        char* to = nullptr;
+        b = newBlock(n, to);
+        std::memcpy(to, text.data, n);
+    }
+    release();
+    if (b) {
+        install(b, n, text.utf16);
+        return;
+    }
+    // Inline, or on into the room behind the object, which its owner allocated along with it.
+    if (n) std::memcpy(store, text.data, n);
+    installInPlace(n, text.utf16);
 }
 
 VxCompactText& VxCompactText::operator=(const VxCompactText& other) {
     if (this == &other) return *this;
     const std::size_t n = other.storedBytes();
-    char* block = nullptr;
+    char* b = nullptr;
     if (n > kInline) {
-        block = static_cast<char*>(VxSmallAlloc::allocateObject(n));
-        std::memcpy(block, other.bytes(), n);
+        char* to = nullptr;
+        b = newBlock(n, to);
+        std::memcpy(to, other.bytes(), n);
     }
+    char small[kInline] = {};
+    if (!b) std::memcpy(small, other.store, kInline);
     release();
-    if (block)
-        std::memcpy(store, &block, sizeof block);
-    else
-        std::memcpy(store, other.store, kInline);
-    size = other.size;
+    if (b) {
+        install(b, n, other.isUtf16());
+    } else {
+        std::memcpy(store, small, kInline);
+        installInPlace(n, other.isUtf16());
+    }
     return *this;
 }
 

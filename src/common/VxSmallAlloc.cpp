@@ -297,7 +297,7 @@ struct Heap {
         return found;
     }
 
-    void* allocSlow(std::size_t c) {
+    __attribute__((noinline)) void* allocSlow(std::size_t c) {
         for (;;) {
             // Pages that may have room: take in remote frees, retire the full ones.
             while (Page* pg = avail[c]) {
@@ -388,7 +388,7 @@ struct HeapGuard {
 };
 thread_local HeapGuard t_guard;
 
-Heap* makeHeap() {
+__attribute__((noinline)) Heap* makeHeap() {
     Heap* h = new Heap();
     // After the guard ran (allocation from another thread-local's destructor), the heap is
     // left to the end of the thread: its pages stay valid for whoever frees the blocks.

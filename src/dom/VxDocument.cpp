@@ -46,7 +46,7 @@ VxPtr<VxElement> VxDocument::createElementNS(VxName namespaceUri, VxName qname) 
 }
 
 VxPtr<VxTextNode> VxDocument::createTextNode(const UnicodeString& text) {
-    return VxPtr<VxTextNode>::fromNew(new VxTextNode(this, text));
+    return VxPtr<VxTextNode>::fromNew(VxTextNode::make(this, text.getBuffer(), text.length()));
 }
 
 VxPtr<VxPINode> VxDocument::createProcessingInstruction(const UnicodeString& content) {

@@ -1,5 +1,10 @@
 #include <vorncommon/dom/VxTextNode.h>
 
+#include <cstddef>
+#include <new>
+
+#include <vorncommon/common/VxSmallAlloc.h>
+
 #include <vorncommon/dom/VxDocument.h>
 #include <vorncommon/dom/VxDocumentFragment.h>
 #include <vorncommon/values/VxBuiltinNames.h>
@@ -20,15 +25,48 @@ void VxTextNode::setNodeValue(const VxValue& value) {
     data.assign(value.toString());
 }
 
+VxTextNode* VxTextNode::make(VxDocument* ownerDocument, const char16_t* text, int32_t length) {
+    // Where the text's inline bytes end: the text may run on from there to the end of the
+    // node's block, through the node's tail padding.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t kDataEnd = offsetof(VxTextNode, data) + sizeof(VxCompactText);
+#pragma GCC diagnostic pop
+    static_assert(kDataEnd <= sizeof(VxTextNode), "the text is the node's last field");
+    // Node and text together stay within the pools' sizes, since the node is given back by its
+    // own size; longer texts take a block of their own.
+    constexpr std::size_t kMostRoom = VxSmallAlloc::kMaxSize - kDataEnd;
+    if (length <= 0 || static_cast<std::size_t>(length) > kMostRoom + 8)
+        return new VxTextNode(ownerDocument, UnicodeString(false, text, length));
+    const VxCompactText::Encoded encoded = VxCompactText::encode(text, length);
+    std::size_t room = VxCompactText::roomFor(encoded.size);
+    std::size_t size = sizeof(VxTextNode);
+    if (room > kMostRoom)
+        room = 0;
+    else if (kDataEnd + room > size)
+        size = kDataEnd + room;
+    room = size - kDataEnd;
+    void* block = VxSmallAlloc::allocateObject(size);
+    VxTextNode* node = ::new (block) VxTextNode(ownerDocument);
+    try {
+        node->data.assignEncoded(encoded, room);
+    } catch (...) {
+        node->~VxTextNode();
+        VxSmallAlloc::deallocateObject(block, size);
+        throw;
+    }
+    return node;
+}
+
 VxPtr<VxNode> VxTextNode::cloneNode(bool) const {
     VxPtr<VxTextNode> clone = ownerDocument->createTextNode(data.toString());
-    if (clone) clone->bidiLevel = bidiLevel;
+    if (clone) clone->setBidiLevel(bidiLevel());
     return clone;
 }
 
 VxPtr<VxNode> VxPINode::cloneNode(bool) const {
     VxPtr<VxPINode> clone = ownerDocument->createProcessingInstruction(data.toString());
-    if (clone) clone->bidiLevel = bidiLevel;
+    if (clone) clone->setBidiLevel(bidiLevel());
     return clone;
 }
 

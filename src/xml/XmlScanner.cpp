@@ -363,7 +363,48 @@ bool XmlParserImpl::appendName(bool colons, std::u16string& out) {
     return out.size() > start;
 }
 
+namespace {
+// The end of an ASCII name without colons that starts at `p` (p itself when none starts there).
+inline const char16_t* asciiNCName(const char16_t* p, const char16_t* e) {
+    if (p >= e || *p >= 0x80 || *p == ':' || !(XmlChars::kAscii[*p] & XmlChars::NAME_START))
+        return p;
+    for (++p; p < e; ++p) {
+        const char16_t c = *p;
+        if (c >= 0x80 || c == ':' || !(XmlChars::kAscii[c] & XmlChars::NAME_CHAR)) break;
+    }
+    return p;
+}
+} // namespace
+
 bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
+    if (m_frames.empty()) {
+        // Nearly every name is ASCII and lies whole in the document's buffer: read in place.
+        // Anything else (a non-ASCII character, the buffer's end, a second colon) is left to
+        // the general reading below, from the same place.
+        const char16_t* const start = m_cur;
+        const char16_t* end = asciiNCName(start, m_end);
+        if (end != start && end < m_end && *end < 0x80) {
+            const char16_t* colon = nullptr;
+            bool named = true;
+            if (*end == ':') {
+                colon = end;
+                end = asciiNCName(colon + 1, m_end);
+                named = end != colon + 1;
+            }
+            if (named && end < m_end && *end < 0x80 && *end != ':') {
+                m_qnameBuf.assign(start, end);
+                m_cur = end;
+                if (colon) {
+                    prefix = intern(start, static_cast<size_t>(colon - start));
+                    local = intern(colon + 1, static_cast<size_t>(end - colon - 1));
+                } else {
+                    prefix = VxName();
+                    local = intern(start, static_cast<size_t>(end - start));
+                }
+                return true;
+            }
+        }
+    }
     m_qnameBuf.clear();
     if (!appendName(false, m_qnameBuf)) return false;
     if (peek() == ':') {

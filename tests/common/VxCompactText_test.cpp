@@ -94,3 +94,29 @@ TEST(VxCompactText, AssignmentReplacesAndSelfAssignmentKeeps) {
     EXPECT_TRUE(t.isEmpty());
     EXPECT_EQ(t.toString(), UnicodeString());
 }
+
+// Texts too long for the length field keep their length in front of their block; the owner's
+// byte stays with the object through every kind of assignment.
+TEST(VxCompactText, LongTextsAndTheOwnersByte) {
+    const std::u16string ascii(3u << 20, u'x');
+    const std::u16string cjk(3u << 19, u'\u6771');
+    VxCompactText t;
+    t.setOwnerByte(0xA5);
+    for (const std::u16string* s : {&ascii, &cjk}) {
+        t.assign(s->data(), static_cast<int32_t>(s->size()));
+        EXPECT_EQ(t.toString(), units(*s));
+        EXPECT_EQ(t.length(), static_cast<int32_t>(s->size()));
+        const VxCompactText copy(t);
+        EXPECT_EQ(copy.toString(), units(*s));
+        EXPECT_EQ(copy.ownerByte(), 0);
+        EXPECT_EQ(t.ownerByte(), 0xA5);
+    }
+    VxCompactText other(u"short", 5);
+    other.setOwnerByte(7);
+    other = t;
+    EXPECT_EQ(other.toString(), units(cjk));
+    EXPECT_EQ(other.ownerByte(), 7);
+    t.assign(nullptr, 0);
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_EQ(t.ownerByte(), 0xA5);
+}

@@ -275,6 +275,13 @@ TEST(VxTextNode, DataLengthBidiAndValues) {
     EXPECT_FALSE(t->isBidiDone());
     t->bidiDone(0);
     EXPECT_TRUE(t->isBidiDone());
+    // Levels out of the byte's range keep their sign, and text changes keep the level.
+    t->bidiDone(1000);
+    t->setData(u"a longer text than fits in the node itself");
+    EXPECT_TRUE(t->isBidiDone());
+    t->bidiDone(-1000);
+    EXPECT_FALSE(t->isBidiDone());
+    t->bidiDone(126);
     EXPECT_TRUE(t->getNodeValue().isString());
     t->setNodeValue(VxValue(7));
     EXPECT_EQ(utf8(t->getData()), "7");

@@ -144,3 +144,31 @@ TEST(VxNodeStorage, LongTextAndValuesRoundTrip) {
         EXPECT_EQ(n + 2, r->getFirstChild()->getText().length());
     }
 }
+
+// Short texts share their node's block: every length across that limit and the inline one, in
+// both stored forms, comes back unchanged, also after being replaced and in a clone.
+TEST(VxNodeStorage, TextSharingItsNodesBlockRoundTrips) {
+    VxPtr<VxDocument> doc(new VxDocument());
+    VxPtr<VxElement> parent = doc->createElement(VxName(u"p"));
+    long made = 0;
+    for (int n = 0; n <= 260; n += (n < 16 || (n > 180 && n < 200)) ? 1 : 7) {
+        for (const char16_t unit : {u'a', u'\u6771'}) {
+            const UnicodeString text = UnicodeString(n, unit, n);
+            VxPtr<VxTextNode> t = doc->createTextNode(text);
+            parent->appendChild(t);
+            ++made;
+            EXPECT_EQ(t->getData(), text) << n;
+            EXPECT_EQ(t->getLength(), n);
+            const UnicodeString longer = text + UnicodeString(u" and some more text after it");
+            t->setData(longer);
+            EXPECT_EQ(t->getData(), longer) << n;
+            t->setData(text);
+            EXPECT_EQ(t->getData(), text) << n;
+            t->bidiDone(3);
+            VxPtr<VxNode> clone = t->cloneNode(false);
+            EXPECT_EQ(clone->getText(), text) << n;
+            EXPECT_TRUE(clone->isBidiDone());
+        }
+    }
+    EXPECT_EQ(parent->removeAllChildNodes(), made);
+}

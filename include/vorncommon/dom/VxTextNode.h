@@ -9,14 +9,19 @@
 namespace VornCommon {
 
 /// A run of character data. The text is kept compact (VxCompactText: UTF-8 or UTF-16,
-/// whichever is smaller, at exact size), so a text node costs 72 bytes plus its text; getText()
-/// and getData() return it as a new string.
+/// whichever is smaller, at exact size); getText() and getData() return it as a new string.
 class VxTextNode : public VxNode {
 public:
     VX_DECLARE_TYPE(VxTextNode, VxNode)
 
     VxTextNode(VxDocument* ownerDocument, const UnicodeString& data)
-        : VxNode(ownerDocument), data(data) {}
+        : VxNode(ownerDocument), data(data) {
+        setBidiLevel(-1);
+    }
+
+    /// A new text node (count 0, as from new) whose text, when short, shares the node's own
+    /// block: 60 bytes plus the text (72 at least), one allocation instead of two.
+    static VxTextNode* make(VxDocument* ownerDocument, const char16_t* text, int32_t length);
 
     /// "#text".
     VxName getLocalName() const override;
@@ -28,8 +33,8 @@ public:
     bool isText() const override { return true; }
     UnicodeString getText() const override { return data.toString(); }
     void setText(const UnicodeString& text) override { data.assign(text); }
-    bool isBidiDone() const override { return bidiLevel >= 0; }
-    void bidiDone(int level) override { bidiLevel = level; }
+    bool isBidiDone() const override { return bidiLevel() >= 0; }
+    void bidiDone(int level) override { setBidiLevel(level); }
 
     /// Length in UTF-16 code units.
     virtual int getLength() const { return data.length(); }
@@ -41,8 +46,19 @@ public:
     VxCompactText::View getDataView() const { return data.view(); }
 
 protected:
+    explicit VxTextNode(VxDocument* ownerDocument) : VxNode(ownerDocument) { setBidiLevel(-1); }
+
+    /// The bidirectional level, -1 until bidiDone. Kept in the text's spare byte, so levels
+    /// beyond -128..127 are held at those bounds (levels in use go up to 126).
+    int bidiLevel() const { return static_cast<std::int8_t>(data.ownerByte()); }
+    void setBidiLevel(int level) {
+        data.setOwnerByte(static_cast<std::uint8_t>(level < -128  ? -128
+                                                    : level > 127 ? 127
+                                                                  : level));
+    }
+
+    // Last: a short text runs on from it into the rest of the node's block (see make).
     VxCompactText data;
-    int bidiLevel = -1;
 };
 
 /// A processing instruction; `data` is its whole content. Otherwise it behaves as text.
