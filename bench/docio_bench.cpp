@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -148,15 +149,26 @@ void BM_ParseOnly_VornCommon(benchmark::State& state, const char* name) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-// Ours and libxml2 in turn within each iteration, so that the state of the machine (which moves
-// load times by 10-20% between runs here) weighs on both alike: the time is ours, the counter
-// "libxml2_over_ours" is libxml2's total time over ours (the speed-up), and "save_ratio" the same
-// for saving the loaded trees.
+// Ours and libxml2 in turn within each iteration, so that the state of the machine weighs on
+// both alike. Load times here move by 10-40% from one load to the next (fresh pages cost the
+// kernel and the host more at some times than at others), so the counters are ratios of
+// medians over the iterations, which single slow loads do not move: "libxml2_over_ours" is
+// libxml2's median load time over ours (the speed-up), "save_ratio" the same for saving the
+// loaded trees. The time reported is ours.
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_Interleaved(benchmark::State& state, const char* name) {
     using Clock = std::chrono::steady_clock;
     const std::string& bytes = document(name);
     if (bytes.empty()) return state.SkipWithError("document missing");
-    double ours = 0, theirs = 0, oursSave = 0, theirsSave = 0;
+    std::vector<double> ours, theirs, oursSave, theirsSave;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
     for (auto _ : state) {
         malloc_trim(0);
         std::istringstream in(bytes);
@@ -181,15 +193,14 @@ void BM_Interleaved(benchmark::State& state, const char* name) {
         Clock::time_point t5 = Clock::now();
         xmlFree(mem);
         xmlFreeDoc(x);
-        const double load = std::chrono::duration<double>(t1 - t0).count();
-        ours += load;
-        oursSave += std::chrono::duration<double>(t2 - t1).count();
-        theirs += std::chrono::duration<double>(t4 - t3).count();
-        theirsSave += std::chrono::duration<double>(t5 - t4).count();
-        state.SetIterationTime(load);
+        ours.push_back(seconds(t0, t1));
+        oursSave.push_back(seconds(t1, t2));
+        theirs.push_back(seconds(t3, t4));
+        theirsSave.push_back(seconds(t4, t5));
+        state.SetIterationTime(ours.back());
     }
-    state.counters["libxml2_over_ours"] = theirs / ours;
-    state.counters["save_ratio"] = theirsSave / oursSave;
+    state.counters["libxml2_over_ours"] = median(theirs) / median(ours);
+    state.counters["save_ratio"] = median(theirsSave) / median(oursSave);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
@@ -272,11 +283,11 @@ DOCIO_BENCH(BM_Save_Libxml2);
 BENCHMARK_CAPTURE(BM_Interleaved, data50m, "data-50m.xml")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(7);
+    ->Iterations(11);
 BENCHMARK_CAPTURE(BM_Interleaved, doc20m, "doc-20m.xml")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(9);
+    ->Iterations(21);
 
 } // namespace
 

@@ -1,12 +1,17 @@
 // Loading: feeding a parser's events into a tree, all at once or one node per request.
 #include <vorncommon/dom/VxDocument.h>
 
+#include <typeinfo>
+
+#include <vorncommon/dom/VxElement.h>
+
 #include <vorncommon/streams/VxStrStream.h>
 #include <vorncommon/uri/VxUri.h>
 #include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
 #include "common/VxSystemError.h"
+#include "xml/XmlParserImpl.h"
 
 namespace VornCommon {
 
@@ -145,6 +150,12 @@ UnicodeString attributeValue(VxXmlParser* ps, int index) {
     return ps->getAttributeValue(index);
 }
 
+// The library's own containers, none of which changes how children are appended.
+bool appendsPlainly(const VxNode* p) {
+    const std::type_info& type = typeid(*p);
+    return type == typeid(ElementNS) || type == typeid(Element) || type == typeid(VxDocument);
+}
+
 // Clears the document's unique-attribute mark on every way out.
 struct UniqueAttributeScope {
     VxElement*& slot;
@@ -183,6 +194,8 @@ VxNode* VxDocument::loadNextNode() {
     if (p->isText() && !p->isLoading()) p = p->getParentNodeFast();
     VxXmlParser* ps = getParser();
 
+    // The library's own parser: text is taken from its buffer directly.
+    const bool ownParser = typeid(*ps) == typeid(XmlParserImpl);
     VxXmlParser::EventType ev = ps->next();
     for (;;) {
         if (skipDepth) {
@@ -227,7 +240,16 @@ VxNode* VxDocument::loadNextNode() {
             e->setSourceColumnNumber(ps->getColumnNumber());
             int count = ps->getAttributeCount();
             if (count > 0) loadAttributes(ps, e, count);
-            VxNode* added = p->appendChildEx(e.get());
+            VxNode* added;
+            if (!e->parent && appendsPlainly(p)) {
+                // What appendChildEx does in these classes, except that the tree takes over
+                // the reference the element was made with: no count changes.
+                p->checkLinkable(e.get(), LOC_NODE_APPEND_CHILD);
+                added = e.detach();
+                p->linkBefore(added, nullptr);
+            } else {
+                added = p->appendChildEx(e.get());
+            }
             if (added && added->isElementNode()) {
                 lastLoadingNode = added;
                 return added;
@@ -238,6 +260,17 @@ VxNode* VxDocument::loadNextNode() {
             continue;
         }
         case VxXmlParser::TEXT: {
+            if (ownParser && typeid(*this) == typeid(VxDocument) && appendsPlainly(p)) {
+                // What appendChildText and createTextNodeElement do in these classes, without
+                // a string in between: the node is made straight from the parser's buffer.
+                XmlParserImpl* xp = static_cast<XmlParserImpl*>(ps);
+                VxTextNode* t =
+                    VxTextNode::make(this, xp->textData(), static_cast<int32_t>(xp->textLength()));
+                t->addFirstRef();
+                p->linkBefore(t, nullptr);
+                lastLoadingNode = t;
+                return t;
+            }
             VxNode* t = p->appendChildText(currentText(ps));
             if (t) {
                 lastLoadingNode = t;
