@@ -165,6 +165,31 @@ struct UniqueAttributeScope {
 } // namespace
 
 void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
+    const std::type_info& type = typeid(*e);
+    if (typeid(*ps) == typeid(XmlParserImpl) &&
+        (type == typeid(ElementNS) || type == typeid(Element))) {
+        // The library's own parser and elements: what setAttributeEx does, reading the
+        // parser's fields directly and making each value straight from its buffer.
+        const XmlParserImpl* xp = static_cast<const XmlParserImpl*>(ps);
+        const size_t n = static_cast<size_t>(count);
+        bool unique = n <= 32; // beyond, the map's own search is cheaper than comparing pairs
+        for (size_t i = 1; unique && i < n; ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (xp->attributeNameAt(j) == xp->attributeNameAt(i) &&
+                    xp->attributeNamespaceAt(j) == xp->attributeNamespaceAt(i)) {
+                    unique = false;
+                    break;
+                }
+        if (unique) {
+            for (size_t i = 0; i < n; ++i) {
+                const std::u16string& v = xp->attributeValueAt(i);
+                e->appendNewAttribute(xp->attributeNamespaceAt(i), xp->attributePrefixAt(i),
+                                      xp->attributeNameAt(i),
+                                      VxValue::fromUnits(v.data(), static_cast<int32_t>(v.size())));
+            }
+            return;
+        }
+    }
     // An XML parser rejects a start tag that repeats an attribute, but a lenient one may not:
     // the names are compared here (cheap interned names) so that setAttributeEx may skip its
     // search of the map only when they are all different.
@@ -196,6 +221,7 @@ VxNode* VxDocument::loadNextNode() {
 
     // The library's own parser: text is taken from its buffer directly.
     const bool ownParser = typeid(*ps) == typeid(XmlParserImpl);
+    const bool plainDocument = typeid(*this) == typeid(VxDocument);
     VxXmlParser::EventType ev = ps->next();
     for (;;) {
         if (skipDepth) {
@@ -233,12 +259,24 @@ VxNode* VxDocument::loadNextNode() {
             endLoad();
             return nullptr;
         case VxXmlParser::START_TAG: {
-            VxPtr<VxElement> e =
-                createElementNS(ps->getNamespace(), ps->getPrefix(), ps->getName());
+            VxPtr<VxElement> e;
+            int line, column, count;
+            if (ownParser && plainDocument) {
+                // The same calls, without the virtual ones.
+                XmlParserImpl* xp = static_cast<XmlParserImpl*>(ps);
+                e = VxDocument::createElementNS(xp->startTagNamespace(), xp->startTagPrefix(),
+                                                xp->startTagName());
+                xp->position(line, column);
+                count = xp->startTagAttributeCount();
+            } else {
+                e = createElementNS(ps->getNamespace(), ps->getPrefix(), ps->getName());
+                line = ps->getLineNumber();
+                column = ps->getColumnNumber();
+                count = ps->getAttributeCount();
+            }
             e->setFlag(FLAG_LOADING, true);
-            e->setSourceLineNumber(ps->getLineNumber());
-            e->setSourceColumnNumber(ps->getColumnNumber());
-            int count = ps->getAttributeCount();
+            e->setSourceLineNumber(line);
+            e->setSourceColumnNumber(column);
             if (count > 0) loadAttributes(ps, e, count);
             VxNode* added;
             if (!e->parent && appendsPlainly(p)) {
@@ -260,7 +298,7 @@ VxNode* VxDocument::loadNextNode() {
             continue;
         }
         case VxXmlParser::TEXT: {
-            if (ownParser && typeid(*this) == typeid(VxDocument) && appendsPlainly(p)) {
+            if (ownParser && plainDocument && appendsPlainly(p)) {
                 // What appendChildText and createTextNodeElement do in these classes, without
                 // a string in between: the node is made straight from the parser's buffer.
                 XmlParserImpl* xp = static_cast<XmlParserImpl*>(ps);

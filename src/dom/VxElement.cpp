@@ -110,22 +110,26 @@ void VxElement::setAttributeEx(VxName namespaceUri, VxName prefix, VxName localN
     if (ownerDocument && ownerDocument->uniqueAttributeTarget == this) {
         // From the loader, which saw that no two attributes of this tag share a name: no
         // search of the map for one to replace.
-        VxPtr<VxAttr> created = ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
-        if (!created) return;
-        // The map takes over the reference the attribute was made with.
-        AttrNodeMap* map = attributeMap();
-        VxAttr* attr = created.detach();
-        map->appendAdopted(attr);
-        VxValue v(value);
-        // The library's own attribute classes take the value over without count changes; a
-        // subclass gets its setValue.
-        if (typeid(*attr) == typeid(Attr) || typeid(*attr) == typeid(AttrNS))
-            static_cast<Attr*>(attr)->takeValue(std::move(v));
-        else
-            attr->setValue(v);
+        appendNewAttribute(namespaceUri, prefix, localName, VxValue(value));
         return;
     }
     setAttributeNS(namespaceUri, prefix, localName, VxValue(value));
+}
+
+void VxElement::appendNewAttribute(VxName namespaceUri, VxName prefix, VxName localName,
+                                   VxValue&& value) {
+    VxPtr<VxAttr> created = ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
+    if (!created) return;
+    // The map takes over the reference the attribute was made with.
+    AttrNodeMap* map = attributeMap();
+    VxAttr* attr = created.detach();
+    map->appendAdopted(attr);
+    // The library's own attribute classes take the value over without count changes; a
+    // subclass gets its setValue.
+    if (typeid(*attr) == typeid(Attr) || typeid(*attr) == typeid(AttrNS))
+        static_cast<Attr*>(attr)->takeValue(std::move(value));
+    else
+        attr->setValue(value);
 }
 
 void VxElement::removeAttribute(VxName name) {

@@ -59,6 +59,13 @@ VxValue::VxValue(const UnicodeString& text, VxValueUnitType unit)
     data.s = makeBlock(text.getBuffer(), text.length());
 }
 
+VxValue VxValue::fromUnits(const char16_t* text, int32_t length, VxValueUnitType unit) {
+    VxValue v;
+    v.bits = bitfield(VX_TYPE_STRING, unit, 0);
+    v.data.s = makeBlock(text, length);
+    return v;
+}
+
 // The header and then exactly `length` code units, from the small-object pools: a short
 // attribute value costs its size rounded to 8 bytes instead of a separate 64-byte UnicodeString.
 struct VxValue::StringBlock {

@@ -139,6 +139,23 @@ public:
 
     /// Lets next() report processing instructions as well (canonical-form writers need them).
     void setReportProcessingInstructions(bool value) { m_reportPIs = value; }
+    /// The current start tag without checks or virtual calls (the loader's form; only at a
+    /// START_TAG event).
+    VxName startTagNamespace() const { return m_ns; }
+    VxName startTagPrefix() const { return m_prefix; }
+    VxName startTagName() const { return m_name; }
+    int startTagAttributeCount() const { return static_cast<int>(m_attrCount); }
+    void position(int& line, int& column) {
+        updateLines();
+        line = m_line;
+        column = m_column;
+    }
+    /// The current start tag's attributes without checks or virtual calls (the loader's form):
+    /// `i` below getAttributeCount().
+    VxName attributeNamespaceAt(size_t i) const { return m_attrs[i].ns; }
+    VxName attributeNameAt(size_t i) const { return m_attrs[i].local; }
+    VxName attributePrefixAt(size_t i) const { return m_attrs[i].prefix; }
+    const std::u16string& attributeValueAt(size_t i) const { return m_attrs[i].value; }
     /// Fast access to the current token's text without building a UnicodeString.
     const char16_t* textData() const { return m_lent ? m_lent : m_text.data() + m_textMark; }
     size_t textLength() const { return m_lent ? m_lentLength : m_text.size() - m_textMark; }

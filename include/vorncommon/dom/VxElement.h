@@ -69,6 +69,13 @@ public:
     void getAttributeLocal(VxName localName, std::vector<VxValue>* out) const;
 
 protected:
+    friend class VxDocument;
+    /// The loader's append of an attribute whose name the element does not have yet (no
+    /// search of the map); the attribute joins with the reference it was made with.
+    void appendNewAttribute(VxName namespaceUri, VxName prefix, VxName localName, VxValue&& value);
+
+public:
+protected:
     /// The map, made on first use.
     AttrNodeMap* attributeMap() const;
     /// The map if it was made, else null.

@@ -108,6 +108,9 @@ public:
     VxValue(const char16_t* text, VxValueUnitType unit = VX_UNIT_NONE)
         : VxValue(UnicodeString(text), unit) {}
     VxValue(const char*) = delete; // would silently become a bool
+    /// A string of `length` code units (a heap copy) with the given unit.
+    static VxValue fromUnits(const char16_t* text, int32_t length,
+                             VxValueUnitType unit = VX_UNIT_NONE);
     /// A colour, unit 24: an integer for plain sRGB, a compound when it carries profile data.
     VxValue(const VxColor& color);
     /// Object / array / compound kinds, adding one reference; a null pointer gives null.
