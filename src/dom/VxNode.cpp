@@ -10,8 +10,6 @@
 
 namespace VornCommon {
 
-VxNode::VxNode(VxDocument* ownerDocument) : ownerDocument(ownerDocument) {}
-
 VxNode::~VxNode() {
     removeAllChildNodes();
 }

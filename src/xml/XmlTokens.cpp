@@ -275,8 +275,10 @@ void XmlParserImpl::readText() {
             m_cur = p;
             return;
         }
-    }
-    {
+        // Otherwise what was scanned is kept, and reading goes on from where it stopped.
+        m_text.append(m_cur, p);
+        m_cur = p;
+    } else if (m_html) {
         // HTML: lookahead found a '<' that starts no tag.
         int32_t c = peek();
         if (c == '<') {

@@ -53,7 +53,7 @@ public:
     };
 
     /// An unlinked node with no flags; `ownerDocument` is fixed for the node's life.
-    explicit VxNode(VxDocument* ownerDocument);
+    explicit VxNode(VxDocument* ownerDocument) : ownerDocument(ownerDocument) {}
     /// Releases the children (and so, unless held elsewhere, their subtrees).
     ~VxNode() override;
 
