@@ -112,6 +112,13 @@ void VxDocument::startLoad(VxNode* target) {
 }
 
 void VxDocument::loadAll() {
+    // Called with the lock held: this class's loadNextNode need not take it again for each
+    // node. A subclass's loadNextNode is called as such.
+    if (typeid(*this) == typeid(VxDocument)) {
+        while (loadNextNodeLocked()) {
+        }
+        return;
+    }
     while (loadNextNode()) {
     }
 }
@@ -214,6 +221,10 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
 
 VxNode* VxDocument::loadNextNode() {
     VxMutex guard(lock);
+    return loadNextNodeLocked();
+}
+
+VxNode* VxDocument::loadNextNodeLocked() {
     if (!lastLoadingNode) return nullptr;
     VxNode* p = lastLoadingNode;
     if (p->isText() && !p->isLoading()) p = p->getParentNodeFast();

@@ -78,6 +78,22 @@ inline const char16_t* scanText(const char16_t* p, const char16_t* e) {
     return p;
 }
 
+#if defined(__x86_64__)
+/// scanText sixteen units at a time, on processors with AVX2 (see hasAvx2).
+const char16_t* scanTextAvx2(const char16_t* p, const char16_t* e);
+/// True when the processor and the system support AVX2.
+bool hasAvx2();
+#endif
+
+/// scanText with the widest instructions the processor has.
+inline const char16_t* scanTextFast(const char16_t* p, const char16_t* e) {
+#if defined(__x86_64__)
+    static const bool avx2 = hasAvx2();
+    if (avx2) return scanTextAvx2(p, e);
+#endif
+    return scanText(p, e);
+}
+
 /// The same for attribute values: quotes, '<', '&', every control, U+FFFE/U+FFFF.
 inline const char16_t* scanAttribute(const char16_t* p, const char16_t* e) {
 #if defined(__SSE2__)

@@ -268,7 +268,7 @@ void XmlParserImpl::readText() {
         // The usual run, from the document's buffer up to a tag whose first two units are in
         // the buffer too: lent in place. Looking at that tag cannot refill (and so move) the
         // buffer before the caller has the text.
-        const char16_t* p = XmlChars::scanText(m_cur, m_end);
+        const char16_t* p = XmlChars::scanTextFast(m_cur, m_end);
         if (m_end - p >= 2 && *p == '<') {
             m_lent = m_cur;
             m_lentLength = static_cast<size_t>(p - m_cur);
@@ -288,7 +288,7 @@ void XmlParserImpl::readText() {
     }
     for (;;) {
         const char16_t* e = m_end;
-        const char16_t* p = XmlChars::scanText(m_cur, e);
+        const char16_t* p = XmlChars::scanTextFast(m_cur, e);
         m_text.append(m_cur, p);
         m_cur = p;
         if (p == e) {

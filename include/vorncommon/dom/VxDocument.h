@@ -130,6 +130,8 @@ protected:
     /// Puts the load target in place and empties it.
     void startLoad(VxNode* target);
     void loadAll();
+    /// loadNextNode's work; the caller holds the lock.
+    VxNode* loadNextNodeLocked();
 
     VxPtr<VxXmlParser> parser;
     VxPtr<VxXmlSerializer> serializer;
