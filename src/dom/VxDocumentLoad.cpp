@@ -309,16 +309,17 @@ VxNode* VxDocument::loadNextNodeLocked() {
             continue;
         }
         case VxXmlParser::TEXT: {
-            if (ownParser && plainDocument && appendsPlainly(p)) {
+            if (ownParser && plainDocument && p->ownerDocument == this && appendsPlainly(p)) {
                 // What appendChildText and createTextNodeElement do in these classes, without
                 // a string in between: the node is made straight from the parser's buffer.
                 XmlParserImpl* xp = static_cast<XmlParserImpl*>(ps);
-                VxTextNode* t =
-                    VxTextNode::make(this, xp->textData(), static_cast<int32_t>(xp->textLength()));
-                t->addFirstRef();
-                p->linkBefore(t, nullptr);
-                lastLoadingNode = t;
-                return t;
+                VxPtr<VxTextNode> t = VxPtr<VxTextNode>::fromNew(
+                    VxTextNode::make(this, xp->textData(), static_cast<int32_t>(xp->textLength())));
+                p->checkLinkable(t.get(), LOC_NODE_APPEND_CHILD);
+                VxNode* added = t.detach();
+                p->linkBefore(added, nullptr);
+                lastLoadingNode = added;
+                return added;
             }
             VxNode* t = p->appendChildText(currentText(ps));
             if (t) {

@@ -74,8 +74,6 @@ protected:
     /// search of the map); the attribute joins with the reference it was made with.
     void appendNewAttribute(VxName namespaceUri, VxName prefix, VxName localName, VxValue&& value);
 
-public:
-protected:
     /// The map, made on first use.
     AttrNodeMap* attributeMap() const;
     /// The map if it was made, else null.
