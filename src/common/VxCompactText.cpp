@@ -119,6 +119,15 @@ std::size_t encodeUtf8(const char16_t* s, int32_t n, unsigned char* out, std::si
     return written <= limit ? written : limit + 1;
 }
 
+// The UTF-8 form of `text` in `out` (room for 2 * length + 4 bytes), whose first `front`
+// units are ASCII and already there: its size, or a size above 2 * length as soon as it is
+// clear that UTF-16 takes fewer bytes.
+std::size_t finishUtf8(const char16_t* text, int32_t length, int32_t front, unsigned char* out) {
+    const std::size_t limit =
+        2 * static_cast<std::size_t>(length) - static_cast<std::size_t>(front);
+    return front + encodeUtf8(text + front, length - front, out + front, limit);
+}
+
 // Encoding room, reused by each thread up to this size: the UTF-8 form is written once, then
 // copied to a block of exactly its size.
 constexpr std::size_t kKeptScratch = 1 << 20;
@@ -260,10 +269,9 @@ void VxCompactText::assign(const char16_t* text, int32_t length) {
             encoded = large.get();
         }
         packAscii(text, front, encoded);
-        const std::size_t rest = encodeUtf8(text + front, length - front, encoded + front,
-                                            n16 - static_cast<std::size_t>(front));
-        utf8 = rest <= n16 - static_cast<std::size_t>(front);
-        n = utf8 ? front + rest : n16;
+        n = finishUtf8(text, length, front, encoded);
+        utf8 = n <= n16;
+        if (!utf8) n = n16;
         const void* source =
             utf8 ? static_cast<const void*>(encoded) : static_cast<const void*>(text);
         to = small;
@@ -286,9 +294,8 @@ VxCompactText::Encoded VxCompactText::encode(const char16_t* text, int32_t lengt
     unsigned char* encoded = scratch(n16 + 4);
     const int32_t front = packAsciiFront(text, length, encoded);
     if (front == length) return Encoded{encoded, static_cast<std::size_t>(length), false};
-    const std::size_t limit = n16 - static_cast<std::size_t>(front);
-    const std::size_t rest = encodeUtf8(text + front, length - front, encoded + front, limit);
-    if (rest <= limit) return Encoded{encoded, front + rest, false};
+    const std::size_t n8 = finishUtf8(text, length, front, encoded);
+    if (n8 <= n16) return Encoded{encoded, n8, false};
     return Encoded{text, n16, true};
 }
 

@@ -172,46 +172,36 @@ struct UniqueAttributeScope {
 } // namespace
 
 void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
-    const std::type_info& type = typeid(*e);
-    if (typeid(*ps) == typeid(XmlParserImpl) &&
-        (type == typeid(ElementNS) || type == typeid(Element))) {
-        // The library's own parser and elements: what setAttributeEx does, reading the
-        // parser's fields directly and making each value straight from its buffer.
-        const XmlParserImpl* xp = static_cast<const XmlParserImpl*>(ps);
-        const size_t n = static_cast<size_t>(count);
-        bool unique = n <= 32; // beyond, the map's own search is cheaper than comparing pairs
-        for (size_t i = 1; unique && i < n; ++i)
-            for (size_t j = 0; j < i; ++j)
-                if (xp->attributeNameAt(j) == xp->attributeNameAt(i) &&
-                    xp->attributeNamespaceAt(j) == xp->attributeNamespaceAt(i)) {
-                    unique = false;
-                    break;
-                }
-        if (unique) {
-            for (size_t i = 0; i < n; ++i) {
-                const std::u16string& v = xp->attributeValueAt(i);
-                e->appendNewAttribute(xp->attributeNamespaceAt(i), xp->attributePrefixAt(i),
-                                      xp->attributeNameAt(i),
-                                      VxValue::fromUnits(v.data(), static_cast<int32_t>(v.size())));
-            }
-            return;
-        }
-    }
+    // The library's own parser is read directly (no virtual calls, no string in between).
+    const XmlParserImpl* own =
+        typeid(*ps) == typeid(XmlParserImpl) ? static_cast<const XmlParserImpl*>(ps) : nullptr;
     // An XML parser rejects a start tag that repeats an attribute, but a lenient one may not:
-    // the names are compared here (cheap interned names) so that setAttributeEx may skip its
-    // search of the map only when they are all different.
+    // the names are compared here (cheap interned names) so that the attributes may be
+    // appended without a search of the map only when they are all different.
     constexpr int kMaxChecked = 32;
     VxName ns[kMaxChecked];
     VxName local[kMaxChecked];
     bool unique = count <= kMaxChecked;
     for (int i = 0; unique && i < count; ++i) {
-        ns[i] = ps->getAttributeNamespace(i);
-        local[i] = ps->getAttributeName(i);
+        const size_t at = static_cast<size_t>(i);
+        ns[i] = own ? own->attributeNamespaceAt(at) : ps->getAttributeNamespace(i);
+        local[i] = own ? own->attributeNameAt(at) : ps->getAttributeName(i);
         for (int j = 0; j < i; ++j)
             if (local[j] == local[i] && ns[j] == ns[i]) {
                 unique = false;
                 break;
             }
+    }
+    const std::type_info& type = typeid(*e);
+    if (unique && own && (type == typeid(ElementNS) || type == typeid(Element))) {
+        // What setAttributeEx does in these classes, each value made straight from the
+        // parser's buffer.
+        for (int i = 0; i < count; ++i) {
+            const std::u16string& v = own->attributeValueAt(static_cast<size_t>(i));
+            e->appendNewAttribute(ns[i], own->attributePrefixAt(static_cast<size_t>(i)), local[i],
+                                  VxValue::fromUnits(v.data(), static_cast<int32_t>(v.size())));
+        }
+        return;
     }
     UniqueAttributeScope scope(uniqueAttributeTarget, unique ? e : nullptr);
     for (int i = 0; i < count; ++i)

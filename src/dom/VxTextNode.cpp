@@ -1,5 +1,6 @@
 #include <vorncommon/dom/VxTextNode.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -39,13 +40,10 @@ VxTextNode* VxTextNode::make(VxDocument* ownerDocument, const char16_t* text, in
     if (length <= 0 || static_cast<std::size_t>(length) > kMostRoom + 8)
         return new VxTextNode(ownerDocument, UnicodeString(false, text, length));
     const VxCompactText::Encoded encoded = VxCompactText::encode(text, length);
-    std::size_t room = VxCompactText::roomFor(encoded.size);
-    std::size_t size = sizeof(VxTextNode);
-    if (room > kMostRoom)
-        room = 0;
-    else if (kDataEnd + room > size)
-        size = kDataEnd + room;
-    room = size - kDataEnd;
+    const std::size_t need = kDataEnd + VxCompactText::roomFor(encoded.size);
+    const std::size_t size =
+        need > VxSmallAlloc::kMaxSize ? sizeof(VxTextNode) : std::max(need, sizeof(VxTextNode));
+    const std::size_t room = size - kDataEnd;
     void* block = VxSmallAlloc::allocateObject(size);
     VxTextNode* node = ::new (block) VxTextNode(ownerDocument);
     try {
