@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/dom/VxDocument.h>
@@ -318,3 +321,59 @@ TEST(VxDocumentLoad, PullModeFromAFetchedResource) {
 }
 
 } // namespace
+
+// Text runs of every length, broken by references, comments, CDATA sections and elements and
+// falling anywhere in the parser's blocks of input, load to the same text in both loading modes;
+// each text node holds exactly one run between two tags.
+TEST(VxDocumentLoad, TextRunsAcrossInputBlocksLoadWhole) {
+    std::mt19937 rng(2024);
+    std::string xml = "<!DOCTYPE r [<!ENTITY e 'ent'>]><r>";
+    std::string expected;
+    std::vector<std::string> runs(1);
+    for (int i = 0; i < 12000; ++i) {
+        std::string piece(rng() % 60, 'a' + static_cast<char>(rng() % 26));
+        if (rng() % 3 == 0) piece += "\xC3\xA9";
+        xml += piece;
+        runs.back() += piece;
+        switch (rng() % 6) {
+        case 0:
+            xml += "&amp;";
+            runs.back() += "&";
+            break;
+        case 1:
+            xml += "&e;";
+            runs.back() += "ent";
+            break;
+        case 2:
+            xml += "<!-- c -->";
+            break;
+        case 3:
+            xml += "<![CDATA[<x>]]>";
+            runs.back() += "<x>";
+            break;
+        default:
+            xml += "<b/>";
+            runs.emplace_back();
+            break;
+        }
+    }
+    xml += "</r>";
+    for (const std::string& r : runs) expected += r;
+    for (bool pull : {false, true}) {
+        VxPtr<VxDocument> doc(new VxDocument());
+        doc->setPullMode(pull);
+        std::istringstream in(xml);
+        doc->load(in);
+        VxElement* r = doc->getDocumentElement();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(utf8(r->getInnerText()), expected) << "pull " << pull;
+        size_t texts = 0;
+        for (VxNode* c = r->getFirstChild(); c; c = c->getNextSibling())
+            if (c->isText()) {
+                while (texts < runs.size() && runs[texts].empty()) ++texts; // no node for these
+                ASSERT_LT(texts, runs.size());
+                EXPECT_EQ(utf8(c->getText()), runs[texts]) << "run " << texts;
+                ++texts;
+            }
+    }
+}
