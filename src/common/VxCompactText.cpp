@@ -54,15 +54,6 @@ int32_t packAsciiFront(const char16_t* s, int32_t n, unsigned char* out) {
     return i;
 }
 
-// Writes units known to be ASCII as bytes.
-void packAscii(const char16_t* s, int32_t n, unsigned char* out) {
-    int32_t i = 0;
-#ifdef __SSE2__
-    for (; n - i >= 8; i += 8) packEight(s + i, out + i);
-#endif
-    for (; i < n; ++i) out[i] = static_cast<unsigned char>(s[i]);
-}
-
 // Writes the units as UTF-8 (an unpaired surrogate as a three-byte sequence) and returns the
 // bytes written, or a value above `limit` as soon as the output would pass it. `out` needs
 // room for `limit` + 4 bytes.
@@ -119,13 +110,16 @@ std::size_t encodeUtf8(const char16_t* s, int32_t n, unsigned char* out, std::si
     return written <= limit ? written : limit + 1;
 }
 
-// The UTF-8 form of `text` in `out` (room for 2 * length + 4 bytes), whose first `front`
-// units are ASCII and already there: its size, or a size above 2 * length as soon as it is
-// clear that UTF-16 takes fewer bytes.
-std::size_t finishUtf8(const char16_t* text, int32_t length, int32_t front, unsigned char* out) {
-    const std::size_t limit =
-        2 * static_cast<std::size_t>(length) - static_cast<std::size_t>(front);
-    return front + encodeUtf8(text + front, length - front, out + front, limit);
+// The stored form of a text written to `out` (room for 2 * length + 4 bytes): UTF-8 while it
+// takes no more bytes than UTF-16 (encoding stops as soon as it would), else the text itself.
+VxCompactText::Encoded encodeInto(const char16_t* text, int32_t length, unsigned char* out) {
+    const std::size_t n16 = 2 * static_cast<std::size_t>(length);
+    const int32_t front = packAsciiFront(text, length, out);
+    if (front == length) return {out, static_cast<std::size_t>(length), false};
+    const std::size_t limit = n16 - static_cast<std::size_t>(front);
+    const std::size_t rest = encodeUtf8(text + front, length - front, out + front, limit);
+    if (rest <= limit) return {out, front + rest, false};
+    return {text, n16, true};
 }
 
 // Encoding room, reused by each thread up to this size: the UTF-8 form is written once, then
@@ -235,68 +229,35 @@ void VxCompactText::assign(const char16_t* text, int32_t length) {
         release();
         return;
     }
-    const std::size_t n16 = 2 * static_cast<std::size_t>(length);
-    // `text` may be this object's own storage: the new storage is filled before the old goes.
-    char* b = nullptr;
-    char* to = nullptr;
-    char small[kInline];
-    std::size_t n;
-    bool utf8 = true;
     // Most texts are ASCII: written as such straight to a block of their length, which is
-    // dropped again when another unit turns up.
-    int32_t front;
+    // dropped again when another unit turns up. (`text` may be this object's own storage: the
+    // new storage is filled before the old goes.)
     if (static_cast<std::size_t>(length) > kInline) {
-        b = newBlock(static_cast<std::size_t>(length), to);
-        front = packAsciiFront(text, length, reinterpret_cast<unsigned char*>(to));
-        if (front != length) {
-            VxSmallAlloc::deallocateObject(b, static_cast<std::size_t>(to - b) + length);
-            b = nullptr;
+        char* to = nullptr;
+        char* b = newBlock(static_cast<std::size_t>(length), to);
+        if (packAsciiFront(text, length, reinterpret_cast<unsigned char*>(to)) == length) {
+            release();
+            install(b, static_cast<std::size_t>(length), false);
+            return;
         }
-    } else {
-        front = packAsciiFront(text, length, reinterpret_cast<unsigned char*>(small));
+        VxSmallAlloc::deallocateObject(b, static_cast<std::size_t>(to - b) + length);
     }
-    if (front == length) {
-        n = static_cast<std::size_t>(length);
+    const std::size_t room = 2 * static_cast<std::size_t>(length) + 4;
+    std::unique_ptr<unsigned char[]> large;
+    unsigned char* out = nullptr;
+    if (room <= kKeptScratch) {
+        out = scratch(room);
     } else {
-        // UTF-8 wins while it takes no more bytes than UTF-16: encode up to that size and fall
-        // back to UTF-16 when the text passes it.
-        std::unique_ptr<unsigned char[]> large;
-        unsigned char* encoded = nullptr;
-        if (n16 + 4 <= kKeptScratch) {
-            encoded = scratch(n16 + 4);
-        } else {
-            large.reset(new unsigned char[n16 + 4]);
-            encoded = large.get();
-        }
-        packAscii(text, front, encoded);
-        n = finishUtf8(text, length, front, encoded);
-        utf8 = n <= n16;
-        if (!utf8) n = n16;
-        const void* source =
-            utf8 ? static_cast<const void*>(encoded) : static_cast<const void*>(text);
-        to = small;
-        if (n > kInline) b = newBlock(n, to);
-        std::memcpy(to, source, n);
+        large.reset(new unsigned char[room]);
+        out = large.get();
     }
-    release();
-    if (b) {
-        install(b, n, !utf8);
-    } else {
-        std::memcpy(store, small, n);
-        installInPlace(n, !utf8);
-    }
+    assignEncoded(encodeInto(text, length, out), 0);
 }
 
 VxCompactText::Encoded VxCompactText::encode(const char16_t* text, int32_t length) {
     if (!text || length <= 0) return Encoded{nullptr, 0, false};
     if (length > kMaxEncoded) throw std::length_error("text too long to encode");
-    const std::size_t n16 = 2 * static_cast<std::size_t>(length);
-    unsigned char* encoded = scratch(n16 + 4);
-    const int32_t front = packAsciiFront(text, length, encoded);
-    if (front == length) return Encoded{encoded, static_cast<std::size_t>(length), false};
-    const std::size_t n8 = finishUtf8(text, length, front, encoded);
-    if (n8 <= n16) return Encoded{encoded, n8, false};
-    return Encoded{text, n16, true};
+    return encodeInto(text, length, scratch(2 * static_cast<std::size_t>(length) + 4));
 }
 
 void VxCompactText::assignEncoded(const Encoded& text, std::size_t room) {
@@ -312,8 +273,9 @@ void VxCompactText::assignEncoded(const Encoded& text, std::size_t room) {
         install(b, n, text.utf16);
         return;
     }
-    // Inline, or on into the room behind the object, which its owner allocated along with it.
-    if (n) std::memcpy(store, text.data, n);
+    // Inline, or on into the room behind the object, which its owner allocated along with it
+    // (`text` may be this object's own inline bytes).
+    if (n) std::memmove(store, text.data, n);
     installInPlace(n, text.utf16);
 }
 

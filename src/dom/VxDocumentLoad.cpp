@@ -157,8 +157,9 @@ UnicodeString attributeValue(VxXmlParser* ps, int index) {
     return ps->getAttributeValue(index);
 }
 
-// The library's own containers, none of which changes how children are appended.
-bool appendsPlainly(const VxNode* p) {
+// The library's own element and document classes, none of which overrides the loader's hooks
+// (appendChildEx, appendChildText, setAttributeEx).
+bool isLibraryClass(const VxNode* p) {
     const std::type_info& type = typeid(*p);
     return type == typeid(ElementNS) || type == typeid(Element) || type == typeid(VxDocument);
 }
@@ -192,8 +193,7 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
                 break;
             }
     }
-    const std::type_info& type = typeid(*e);
-    if (unique && own && (type == typeid(ElementNS) || type == typeid(Element))) {
+    if (unique && own && isLibraryClass(e)) {
         // What setAttributeEx does in these classes, each value made straight from the
         // parser's buffer.
         for (int i = 0; i < count; ++i) {
@@ -280,7 +280,7 @@ VxNode* VxDocument::loadNextNodeLocked() {
             e->setSourceColumnNumber(column);
             if (count > 0) loadAttributes(ps, e, count);
             VxNode* added;
-            if (!e->parent && appendsPlainly(p)) {
+            if (!e->parent && isLibraryClass(p)) {
                 // What appendChildEx does in these classes, except that the tree takes over
                 // the reference the element was made with: no count changes.
                 p->checkLinkable(e.get(), LOC_NODE_APPEND_CHILD);
@@ -299,7 +299,7 @@ VxNode* VxDocument::loadNextNodeLocked() {
             continue;
         }
         case VxXmlParser::TEXT: {
-            if (ownParser && plainDocument && p->ownerDocument == this && appendsPlainly(p)) {
+            if (ownParser && plainDocument && p->ownerDocument == this && isLibraryClass(p)) {
                 // What appendChildText and createTextNodeElement do in these classes, without
                 // a string in between: the node is made straight from the parser's buffer.
                 XmlParserImpl* xp = static_cast<XmlParserImpl*>(ps);

@@ -55,9 +55,7 @@ VxValue::VxValue(bool b) : bits(bitfield(VX_TYPE_NAME, VX_UNIT_KEYWORD, 0)) {
 }
 
 VxValue::VxValue(const UnicodeString& text, VxValueUnitType unit)
-    : bits(bitfield(VX_TYPE_STRING, unit, 0)) {
-    data.s = makeBlock(text.getBuffer(), text.length());
-}
+    : VxValue(fromUnits(text.getBuffer(), text.length(), unit)) {}
 
 VxValue VxValue::fromUnits(const char16_t* text, int32_t length, VxValueUnitType unit) {
     VxValue v;
