@@ -267,8 +267,10 @@ void XmlParserImpl::resetState(bool keepInput) {
     m_cur = m_end = m_lineScan = m_docBuf.data();
     m_docCur = m_docEnd = nullptr;
     m_rawText = false;
+    m_htmlRecovery.reset();
     updateSyntax();
     if (!keepInput) {
+        m_encodingChosen = false;
         m_bomSeen = false;
         m_encodingName.clear();
         m_inputUri.remove();

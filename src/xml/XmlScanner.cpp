@@ -43,7 +43,10 @@ void XmlParserImpl::openInput(std::istream* stream, bool owned, const UnicodeStr
     }
     m_inputOpen = true;
     m_cur = m_end = m_lineScan = m_docBuf.data();
-    if (!encoding.isEmpty()) applyEncoding(encoding, false);
+    if (!encoding.isEmpty()) {
+        applyEncoding(encoding, false);
+        m_encodingChosen = true;
+    }
 }
 
 void XmlParserImpl::applyEncoding(const UnicodeString& name, bool fromDeclaration) {
