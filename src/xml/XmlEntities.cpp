@@ -272,9 +272,9 @@ void XmlParserImpl::readReferenceToken(bool expand) {
     }
     if (d->external) {
         // An external parsed entity is read in place, as its own text.
-        const std::u16string* text = externalEntityText(name, false, *d);
-        if (text != nullptr && chargeExpansion(text->size(), name, false))
-            pushFrame(name, false, *text);
+        const ExternalText* text = externalEntityText(name, false, *d);
+        if (text != nullptr && chargeExpansion(text->text.size(), name, false))
+            pushFrame(name, false, text->text, text);
         return;
     }
     if (!chargeExpansion(d->text.size(), name, false)) return;

@@ -181,6 +181,13 @@ bool XmlParserImpl::htmlEndTag(VxName prefix, VxName local) {
     // A stray end tag stands for an empty element of its name.
     r.pending = XmlHtmlRecovery::NONE;
     VxName ns = prefix.isEmpty() ? r.xhtmlNamespace : getNamespace(prefix);
+    if (ns.isEmpty()) {
+        // As for a start tag: the prefix must be bound.
+        if (m_features[FEATURE_IGNORE_UNDECLARED_PREFIX])
+            ns = prefix;
+        else
+            report(XERR_UNDECLARED_PREFIX, prefix.toString());
+    }
     m_qnameBuf = endName;
     htmlPushElement(prefix, local, ns, true);
     return true;

@@ -373,6 +373,19 @@ void XmlParserImpl::report(unsigned short code, const UnicodeString& a1, const U
 
 UnicodeString XmlParserImpl::getPositionDescription() {
     UnicodeString d = getEventTypeName(m_event);
+    UnicodeString entityUri;
+    int entityLine = 0, entityColumn = 0;
+    if (externalPosition(entityUri, entityLine, entityColumn)) {
+        // Inside an external entity: the position in that resource.
+        d += u", '";
+        d += quoteInput(entityUri);
+        d += u"', Line ";
+        d += UnicodeString::fromUTF8(std::to_string(entityLine));
+        d += u", Col ";
+        d += UnicodeString::fromUTF8(std::to_string(entityColumn));
+        d += u".";
+        return d;
+    }
     if (!m_inputUri.isEmpty()) {
         d += u", '";
         d += quoteInput(m_inputUri);

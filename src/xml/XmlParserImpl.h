@@ -202,6 +202,13 @@ private:
         VxName uri;
         int32_t previous; // earlier binding of the same prefix, or -1
     };
+    /// The text of an external parsed entity, and where it came from (for error positions).
+    struct ExternalText {
+        std::u16string text;
+        UnicodeString uri;
+        int line = 1;   // position of the text's first character in the entity's resource
+        int column = 0; // (after its text declaration)
+    };
     /// An input frame: the document (index 0) or an entity's replacement text.
     struct Frame {
         std::u16string text;
@@ -210,6 +217,10 @@ private:
         VxName entity;
         bool parameter = false;
         int depth = 0; // element depth when the frame was entered
+        // For the text of an external entity: where it came from, and where in `text` it
+        // starts (a parameter entity's text may come with a blank before it).
+        const ExternalText* origin = nullptr;
+        size_t originStart = 0;
     };
     struct EntityDef {
         std::u16string text;
@@ -255,7 +266,10 @@ private:
     size_t ensure(size_t n);
     bool lookingAt(const char16_t* s, size_t n);
     bool skipWhitespace();
-    void pushFrame(VxName entity, bool parameter, const std::u16string& text);
+    void pushFrame(VxName entity, bool parameter, const std::u16string& text,
+                   const ExternalText* origin = nullptr, size_t originStart = 0);
+    /// Inside an external entity's text: that resource's URI and the position in it.
+    bool externalPosition(UnicodeString& uri, int& line, int& column) const;
     void popFrame();
     void updateLines();
     /// Reads a name into m_nameBuf; `colons` allows ':' inside it.
@@ -365,9 +379,10 @@ private:
     void copyDtdEntities(const XmlDtdEntities& dtd);
     /// The decoded text of an external parsed entity, fetched once per document; null when it
     /// cannot be read and the caller asked to go on (features 3 or 1), else the error is thrown.
-    const std::u16string* externalEntityText(VxName name, bool parameter, const EntityDef& def);
-    /// This parser's whole input after its text declaration, decoded.
-    std::u16string readExternalText();
+    const ExternalText* externalEntityText(VxName name, bool parameter, const EntityDef& def);
+    /// This parser's whole input after its text declaration, decoded; `line` and `column` get
+    /// the position where that text starts.
+    std::u16string readExternalText(int& line, int& column);
     void readEntityDecl();
     bool readEntityValue(std::u16string& out);
 
@@ -445,7 +460,7 @@ private:
     EntityDef m_builtinDef;
     // Texts of external parsed entities read for this document, by name (parameter entities
     // negated).
-    std::unordered_map<int64_t, std::u16string> m_externalTexts;
+    std::unordered_map<int64_t, ExternalText> m_externalTexts;
     uint64_t m_expanded = 0;
     bool m_expansionExceeded = false;
 
