@@ -272,9 +272,9 @@ void XmlParserImpl::readReferenceToken(bool expand) {
     }
     if (d->external) {
         // An external parsed entity is read in place, as its own text.
-        const std::u16string* text = externalEntityText(name, false, *d);
-        if (text != nullptr && chargeExpansion(text->size(), name, false))
-            pushFrame(name, false, *text);
+        const ExternalText* text = externalEntityText(name, false, *d);
+        if (text != nullptr && chargeExpansion(text->text.size(), name, false))
+            pushFrame(name, false, text->text, text);
         return;
     }
     if (!chargeExpansion(d->text.size(), name, false)) return;
@@ -402,16 +402,16 @@ bool XmlParserImpl::readExternalId(std::u16string& pub, std::u16string& sys, boo
         }
         bool ws = skipWhitespace();
         int32_t c = peek();
+        if (m_readingDoctype && (!ws || (c != '"' && c != '\''))) {
+            // The identifier itself may make the document HTML, which needs no system literal
+            // nor blanks before it.
+            m_doctypeId = UnicodeString(u" PUBLIC \"") + uniText(pub) + u"\"";
+            updateSyntax();
+        }
         if (c == '"' || c == '\'') {
-            if (!ws) report(XERR_MISSING_SPACE, uniText(pub));
+            if (!ws && !m_html) report(XERR_MISSING_SPACE, uniText(pub));
             readQuoted(sys, false);
         } else if (requireSystem) {
-            if (m_readingDoctype) {
-                // The identifier itself may make the document HTML, which needs no system
-                // literal.
-                m_doctypeId = UnicodeString(u" PUBLIC \"") + uniText(pub) + u"\"";
-                updateSyntax();
-            }
             if (!m_html) report(XERR_SYSTEM_LITERAL, uniText(pub));
         }
         return true;

@@ -68,9 +68,11 @@ bool XmlParserImpl::expandParameterReference(bool padded) {
         report(XERR_ENTITY_RECURSION, UnicodeString(u"%") + name.toString() + u";");
         return true;
     }
-    const std::u16string* text = d->external ? externalEntityText(name, true, *d) : &d->text;
-    if (text == nullptr || !chargeExpansion(text->size(), name, true)) return true;
-    pushFrame(name, true, padded ? u" " + *text + u" " : *text);
+    const ExternalText* external = d->external ? externalEntityText(name, true, *d) : nullptr;
+    if (d->external && external == nullptr) return true;
+    const std::u16string& text = external ? external->text : d->text;
+    if (!chargeExpansion(text.size(), name, true)) return true;
+    pushFrame(name, true, padded ? u" " + text + u" " : text, external, padded ? 1 : 0);
     return true;
 }
 
@@ -121,8 +123,11 @@ bool XmlParserImpl::readConditionalSection() {
     return false;
 }
 
-std::u16string XmlParserImpl::readExternalText() {
+std::u16string XmlParserImpl::readExternalText(int& line, int& column) {
     readTextDeclaration();
+    updateLines();
+    line = m_line;
+    column = m_column;
     std::u16string out;
     for (;;) {
         if (m_cur == m_end && !refill(1)) break;
@@ -133,8 +138,8 @@ std::u16string XmlParserImpl::readExternalText() {
     return out;
 }
 
-const std::u16string* XmlParserImpl::externalEntityText(VxName name, bool parameter,
-                                                        const EntityDef& def) {
+const XmlParserImpl::ExternalText* XmlParserImpl::externalEntityText(VxName name, bool parameter,
+                                                                     const EntityDef& def) {
     const int64_t key = parameter ? -int64_t(name.getValue()) : int64_t(name.getValue());
     auto it = m_externalTexts.find(key);
     if (it != m_externalTexts.end()) return &it->second;
@@ -147,11 +152,14 @@ const std::u16string* XmlParserImpl::externalEntityText(VxName name, bool parame
         std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
         if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.toString());
         if (in->peek() == std::char_traits<char>::eof() && !in->bad()) // an empty entity
-            return &m_externalTexts.emplace(key, std::u16string()).first->second;
+            return &m_externalTexts.emplace(key, ExternalText{{}, uri.toString(), 1, 0})
+                        .first->second;
         VxPtr<XmlParserImpl> reader(new XmlParserImpl());
         std::copy(std::begin(m_features), std::end(m_features), std::begin(reader->m_features));
         reader->setInput(*in, UnicodeString(), uri.toString());
-        std::u16string text = reader->readExternalText();
+        ExternalText text;
+        text.text = reader->readExternalText(text.line, text.column);
+        text.uri = uri.toString();
         reader->closeStream();
         return &m_externalTexts.emplace(key, std::move(text)).first->second;
     } catch (const VxError&) {

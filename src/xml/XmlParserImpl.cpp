@@ -267,8 +267,10 @@ void XmlParserImpl::resetState(bool keepInput) {
     m_cur = m_end = m_lineScan = m_docBuf.data();
     m_docCur = m_docEnd = nullptr;
     m_rawText = false;
+    m_htmlRecovery.reset();
     updateSyntax();
     if (!keepInput) {
+        m_encodingChosen = false;
         m_bomSeen = false;
         m_encodingName.clear();
         m_inputUri.remove();
@@ -371,6 +373,19 @@ void XmlParserImpl::report(unsigned short code, const UnicodeString& a1, const U
 
 UnicodeString XmlParserImpl::getPositionDescription() {
     UnicodeString d = getEventTypeName(m_event);
+    UnicodeString entityUri;
+    int entityLine = 0, entityColumn = 0;
+    if (externalPosition(entityUri, entityLine, entityColumn)) {
+        // Inside an external entity: the position in that resource.
+        d += u", '";
+        d += quoteInput(entityUri);
+        d += u"', Line ";
+        d += UnicodeString::fromUTF8(std::to_string(entityLine));
+        d += u", Col ";
+        d += UnicodeString::fromUTF8(std::to_string(entityColumn));
+        d += u".";
+        return d;
+    }
     if (!m_inputUri.isEmpty()) {
         d += u", '";
         d += quoteInput(m_inputUri);

@@ -13,6 +13,7 @@
 
 #include "xml/XmlDtdCache.h"
 #include "xml/XmlEntitySets.h"
+#include "xml/XmlHtmlRecovery.h"
 #include <vorncommon/xml/VxXmlParser.h>
 
 #include "XmlDecoders.h"
@@ -201,6 +202,13 @@ private:
         VxName uri;
         int32_t previous; // earlier binding of the same prefix, or -1
     };
+    /// The text of an external parsed entity, and where it came from (for error positions).
+    struct ExternalText {
+        std::u16string text;
+        UnicodeString uri;
+        int line = 1;   // position of the text's first character in the entity's resource
+        int column = 0; // (after its text declaration)
+    };
     /// An input frame: the document (index 0) or an entity's replacement text.
     struct Frame {
         std::u16string text;
@@ -209,6 +217,10 @@ private:
         VxName entity;
         bool parameter = false;
         int depth = 0; // element depth when the frame was entered
+        // For the text of an external entity: where it came from, and where in `text` it
+        // starts (a parameter entity's text may come with a blank before it).
+        const ExternalText* origin = nullptr;
+        size_t originStart = 0;
     };
     struct EntityDef {
         std::u16string text;
@@ -254,7 +266,10 @@ private:
     size_t ensure(size_t n);
     bool lookingAt(const char16_t* s, size_t n);
     bool skipWhitespace();
-    void pushFrame(VxName entity, bool parameter, const std::u16string& text);
+    void pushFrame(VxName entity, bool parameter, const std::u16string& text,
+                   const ExternalText* origin = nullptr, size_t originStart = 0);
+    /// Inside an external entity's text: that resource's URI and the position in it.
+    bool externalPosition(UnicodeString& uri, int& line, int& column) const;
     void popFrame();
     void updateLines();
     /// Reads a name into m_nameBuf; `colons` allows ':' inside it.
@@ -278,9 +293,13 @@ private:
     EventType readToken(bool expand = false);
     void readText();
     void readStartTag();
+    /// The rest of a start tag after its name (in m_qnameBuf): attributes, namespaces, the
+    /// element pushed.
+    void readStartTagRest(bool savedNoPop, VxName prefix, VxName local);
     void checkDuplicatesSorted();
-    void readEndTag();
-    void finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched);
+    /// False when the end tag gave no event (HTML drops a stray end tag at the top level).
+    bool readEndTag();
+    bool finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched);
     /// Returns false for the XML declaration, which gives no event.
     bool readProcessingInstruction(bool first);
     void readXmlDeclaration();
@@ -296,6 +315,38 @@ private:
     void readRawText();
     bool htmlLtIsText();
 
+    // ---- HTML recovery (XmlHtmlEvents.cpp) ----
+    /// Whether the document may still turn out to be HTML with an `html` root the parser
+    /// supplies: HTML syntax, or a document type named html that nothing marks as XML.
+    bool htmlRootImplied() const;
+    /// Before text: an implied `html` (top level) or `body` (directly inside `html`) start tag
+    /// when non-blank text follows. True when that event was produced.
+    bool htmlBeforeText();
+    /// After a start tag's name: the end or start tags the rules imply first. True when such
+    /// an event was produced and the start tag is held.
+    bool htmlBeforeStartTag(VxName prefix, VxName local);
+    /// An end tag that does not match the current element. False when it gave no event.
+    bool htmlEndTag(VxName prefix, VxName local);
+    /// Continues with a held start or end tag. False when nothing was produced.
+    bool htmlResume();
+    /// Reports the end of the current element now (it is popped on the next call).
+    void htmlCloseCurrent();
+    /// Pushes an element the input did not write, with no attributes.
+    void htmlPushElement(VxName prefix, VxName local, VxName ns, bool empty);
+    /// Lower-cases an unprefixed name in the XHTML namespace (or none); `qname` follows.
+    void htmlLowerName(VxName prefix, VxName& local, std::u16string* qname);
+    /// Lower-case names and the XHTML namespace for an element read in HTML syntax.
+    void htmlNormalizeStartTag(VxName& local, VxName& ns, VxName prefix);
+    /// After a start tag in HTML syntax: void elements, and what a `meta` declares.
+    void htmlAfterStartTag(XmlHtmlRecovery::Tag tag);
+    /// While the encoding is still open: a `meta` charset (in the bytes ahead) or the default
+    /// charset is applied, before the decoder reads ahead.
+    void htmlChooseEncoding(bool inMetaTag);
+    /// True while no byte-order mark, caller, declaration or converter has fixed the encoding.
+    bool htmlEncodingOpen() const;
+    /// Whether the scanner still decodes one character at a time: until the root element,
+    /// when an HTML declaration of the encoding may yet come.
+    void updateDeclPhase() { m_declPhase = !m_rootSeen && htmlEncodingOpen(); }
     // ---- references, DOCTYPE, declarations (XmlEntities.cpp) ----
     void readReferenceToken(bool expand);
     void readAttributeReference(std::u16string& out);
@@ -328,9 +379,10 @@ private:
     void copyDtdEntities(const XmlDtdEntities& dtd);
     /// The decoded text of an external parsed entity, fetched once per document; null when it
     /// cannot be read and the caller asked to go on (features 3 or 1), else the error is thrown.
-    const std::u16string* externalEntityText(VxName name, bool parameter, const EntityDef& def);
-    /// This parser's whole input after its text declaration, decoded.
-    std::u16string readExternalText();
+    const ExternalText* externalEntityText(VxName name, bool parameter, const EntityDef& def);
+    /// This parser's whole input after its text declaration, decoded; `line` and `column` get
+    /// the position where that text starts.
+    std::u16string readExternalText(int& line, int& column);
     void readEntityDecl();
     bool readEntityValue(std::u16string& out);
 
@@ -363,6 +415,8 @@ private:
     bool m_xhtml = false;
     bool m_rawText = false; // inside script/style in HTML or XHTML syntax
     VxName m_scriptName, m_styleName;
+    XmlHtmlRecovery m_htmlRecovery;
+    bool m_encodingChosen = false; // by the caller or a declaration
     // Names the namespace rules need, interned once.
     VxName m_xmlName, m_xmlnsName, m_xmlNs, m_xmlnsNs;
 
@@ -406,7 +460,7 @@ private:
     EntityDef m_builtinDef;
     // Texts of external parsed entities read for this document, by name (parameter entities
     // negated).
-    std::unordered_map<int64_t, std::u16string> m_externalTexts;
+    std::unordered_map<int64_t, ExternalText> m_externalTexts;
     uint64_t m_expanded = 0;
     bool m_expansionExceeded = false;
 

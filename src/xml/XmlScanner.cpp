@@ -1,5 +1,6 @@
 // XmlParserImpl input: opening, encoding selection and detection, the decoded character buffer,
 // entity input frames, line counting, names and their interning.
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -43,7 +44,10 @@ void XmlParserImpl::openInput(std::istream* stream, bool owned, const UnicodeStr
     }
     m_inputOpen = true;
     m_cur = m_end = m_lineScan = m_docBuf.data();
-    if (!encoding.isEmpty()) applyEncoding(encoding, false);
+    if (!encoding.isEmpty()) {
+        applyEncoding(encoding, false);
+        m_encodingChosen = true;
+    }
 }
 
 void XmlParserImpl::applyEncoding(const UnicodeString& name, bool fromDeclaration) {
@@ -192,7 +196,8 @@ bool XmlParserImpl::skipWhitespace() {
     }
 }
 
-void XmlParserImpl::pushFrame(VxName entity, bool parameter, const std::u16string& text) {
+void XmlParserImpl::pushFrame(VxName entity, bool parameter, const std::u16string& text,
+                              const ExternalText* origin, size_t originStart) {
     if (m_frames.empty()) {
         updateLines();
         m_docCur = m_cur;
@@ -208,8 +213,34 @@ void XmlParserImpl::pushFrame(VxName entity, bool parameter, const std::u16strin
     f.entity = entity;
     f.parameter = parameter;
     f.depth = static_cast<int>(m_elements.size());
+    f.origin = origin;
+    f.originStart = originStart;
     m_cur = f.cur;
     m_end = f.end;
+}
+
+bool XmlParserImpl::externalPosition(UnicodeString& uri, int& line, int& column) const {
+    for (size_t i = m_frames.size(); i-- > 0;) {
+        const Frame& f = m_frames[i];
+        if (!f.origin) continue;
+        // Counted on demand: positions inside entities are wanted only for messages.
+        const char16_t* begin = f.text.data() + std::min(f.originStart, f.text.size());
+        const char16_t* at = i + 1 == m_frames.size() ? m_cur : f.cur;
+        if (at < begin) at = begin;
+        line = f.origin->line;
+        column = f.origin->column;
+        for (const char16_t* p = begin; p < at && p < f.text.data() + f.text.size(); ++p) {
+            if (*p == 0x0A) {
+                ++line;
+                column = 0;
+            } else if ((*p & 0xFC00) != 0xDC00) {
+                ++column;
+            }
+        }
+        uri = f.origin->uri;
+        return true;
+    }
+    return false;
 }
 
 void XmlParserImpl::popFrame() {

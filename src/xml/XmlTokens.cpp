@@ -217,6 +217,7 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
         break;
     }
     m_attrCount = 0;
+    if (m_htmlRecovery.pending != XmlHtmlRecovery::NONE && htmlResume()) return m_event;
     for (;;) {
         Markup mk = lookahead();
         bool first = m_firstToken;
@@ -224,33 +225,40 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
         switch (mk) {
         case MK_EOF:
             m_declPhase = false;
+            if (m_html && !m_elements.empty() && !m_bytes.streamFailed()) {
+                // HTML closes what is still open, one end tag per call.
+                htmlCloseCurrent();
+                return m_event;
+            }
             finishDocument();
             return m_event;
         case MK_START:
-            m_declPhase = false;
+            updateDeclPhase();
             readStartTag();
             return m_event;
         case MK_END:
-            m_declPhase = false;
-            readEndTag();
+            updateDeclPhase();
+            if (!readEndTag()) continue;
             return m_event;
         case MK_REF:
-            m_declPhase = false;
+            updateDeclPhase();
+            if (htmlBeforeText()) return m_event;
             readReferenceToken(expand);
             return m_event;
         case MK_PI:
             if (readProcessingInstruction(first)) {
-                m_declPhase = false;
+                updateDeclPhase();
                 return m_event;
             }
-            m_declPhase = false;
+            updateDeclPhase();
             continue; // the XML declaration gives no event
         case MK_DECL:
-            m_declPhase = false;
+            updateDeclPhase();
             readDeclConstruct();
             return m_event;
         default:
-            m_declPhase = false;
+            updateDeclPhase();
+            if (htmlBeforeText()) return m_event;
             readText();
             return m_event;
         }
@@ -422,6 +430,24 @@ void XmlParserImpl::readStartTag() {
         m_text += m_qnameBuf;
         return;
     }
+    if (m_html) htmlLowerName(prefix, local, &m_qnameBuf);
+    if ((m_html || (!m_rootSeen && htmlRootImplied())) && htmlBeforeStartTag(prefix, local)) {
+        m_noEntityPop = savedNoPop;
+        return;
+    }
+    readStartTagRest(savedNoPop, prefix, local);
+}
+
+void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName local) {
+    if (!m_rootSeen && !m_html && !m_xhtml) {
+        // A root named html may make the document HTML: its attributes are read as HTML's
+        // until the decision is made below.
+        m_rootLocal = local;
+        m_rootSeen = true;
+        updateSyntax();
+        m_rootSeen = false;
+        m_rootLocal = VxName();
+    }
     if (prefix == m_xmlnsName && namespaceChecks())
         report(XERR_RESERVED_NAMESPACE, uniText(m_qnameBuf));
     Element el;
@@ -453,7 +479,7 @@ void XmlParserImpl::readStartTag() {
             report(XERR_UNEXPECTED_CHAR, charText(c));
             break;
         }
-        if (!ws) report(XERR_MISSING_ATTR_SPACE);
+        if (!ws && !m_html) report(XERR_MISSING_ATTR_SPACE);
         VxName ap, al;
         if (!readQName(ap, al)) {
             UnicodeString bad = uniText(m_qnameBuf);
@@ -466,17 +492,23 @@ void XmlParserImpl::readStartTag() {
             continue;
         }
         skipWhitespace();
-        if (peek() == '=') {
-            ++m_cur;
-        } else {
-            report(XERR_MISSING_EQUALS);
-        }
-        skipWhitespace();
         if (count == m_attrs.size()) m_attrs.emplace_back();
         Attribute& a = m_attrs[count++];
         a.prefix = ap;
         a.local = al;
         a.ns = VxName();
+        if (peek() == '=') {
+            ++m_cur;
+        } else if (m_html) {
+            // HTML's attribute without a value takes its own name, as XHTML spells it.
+            a.value.assign(m_qnameBuf);
+            for (char16_t& ch : a.value)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char16_t>(ch + 32);
+            continue;
+        } else {
+            report(XERR_MISSING_EQUALS);
+        }
+        skipWhitespace();
         readAttributeValue(a.value);
         if (ap == m_xmlnsName || (ap.isEmpty() && al == m_xmlnsName)) {
             VxName bound = ap.isEmpty() ? VxName() : al;
@@ -520,6 +552,14 @@ void XmlParserImpl::readStartTag() {
         if (a.ns == m_xmlnsNs) continue;
         a.ns = resolve(a.prefix, false);
     }
+    const bool root = !m_rootSeen;
+    if (root) {
+        m_rootSeen = true;
+        m_rootNamespace = el.ns;
+        m_rootLocal = el.local;
+        updateSyntax();
+    }
+    if (m_html) htmlNormalizeStartTag(el.local, el.ns, el.prefix);
     // Duplicates: pairwise for the usual few attributes.
     for (size_t i = 1; i < count; ++i) {
         for (size_t j = 0; j < i; ++j) {
@@ -544,19 +584,20 @@ void XmlParserImpl::readStartTag() {
     for (size_t i = el.bindingStart; i < m_bindings.size(); ++i)
         m_namespaces->declareNamespace(m_bindings[i].prefix, m_bindings[i].uri);
     m_elements.push_back(el);
-    if (!m_rootSeen) {
-        m_rootSeen = true;
-        m_rootNamespace = el.ns;
-        m_rootLocal = el.local;
-        updateSyntax();
-        switchEntitySetsByRoot();
-    }
+    if (root) switchEntitySetsByRoot();
     updateRawText();
     m_name = el.local;
     m_prefix = el.prefix;
     m_ns = el.ns;
     m_emptyElement = empty;
     m_event = START_TAG;
+    if (m_html) {
+        m_htmlRecovery.opened(el.local);
+        htmlAfterStartTag(el.prefix.isEmpty() ? m_htmlRecovery.tagOf(el.local)
+                                              : XmlHtmlRecovery::OTHER);
+        if (root) htmlChooseEncoding(false);
+    }
+    if (root) m_declPhase = false;
 }
 
 void XmlParserImpl::checkDuplicatesSorted() {
@@ -608,12 +649,13 @@ void XmlParserImpl::popElement() {
     }
     m_bindings.resize(el.bindingStart);
     m_qnames.resize(el.qnameStart);
+    if (m_html) m_htmlRecovery.closed(el.local);
     m_elements.pop_back();
     if (m_namespaces) m_namespaces->popScope();
     if (m_rawText || m_html || m_xhtml) updateRawText();
 }
 
-void XmlParserImpl::readEndTag() {
+bool XmlParserImpl::readEndTag() {
     m_cur += 2; // "</"
     m_event = END_TAG;
     const bool savedNoPop = m_noEntityPop;
@@ -627,8 +669,7 @@ void XmlParserImpl::readEndTag() {
             char16_t after = m_cur[n];
             if (after == '>' || XmlChars::isSpace(after)) {
                 m_cur += n;
-                finishEndTag(savedNoPop, el.prefix, el.local, true);
-                return;
+                return finishEndTag(savedNoPop, el.prefix, el.local, true);
             }
         }
     }
@@ -636,11 +677,20 @@ void XmlParserImpl::readEndTag() {
     VxName prefix, local;
     bool named = readQName(prefix, local);
     if (!named) report(XERR_END_TAG_NAME);
-    finishEndTag(savedNoPop, prefix, local, false);
+    if (m_html && named) htmlLowerName(prefix, local, &m_qnameBuf);
+    return finishEndTag(savedNoPop, prefix, local, false);
 }
 
-void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched) {
-    if (m_elements.empty()) {
+bool XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched) {
+    // HTML compares names without case; a different name is left to the recovery.
+    const bool recover =
+        m_html && !matched &&
+        (m_elements.empty() || UnicodeString(m_qnames.data() + m_elements.back().qnameStart,
+                                             static_cast<int32_t>(m_elements.back().qnameLength))
+                                       .caseCompare(uniText(m_qnameBuf), 0) != 0);
+    if (recover) {
+        // HTML: what the end tag closes is decided once the whole tag is read.
+    } else if (m_elements.empty()) {
         report(XERR_END_TAG_MISMATCH, uniText(m_qnameBuf), UnicodeString());
         m_endTagNoPop = true;
         m_name = local;
@@ -651,11 +701,7 @@ void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local, b
         bool same = matched || (el.qnameLength == m_qnameBuf.size() &&
                                 std::memcmp(m_qnames.data() + el.qnameStart, m_qnameBuf.data(),
                                             m_qnameBuf.size() * sizeof(char16_t)) == 0);
-        if (!same && m_html)
-            same =
-                UnicodeString(m_qnames.data() + el.qnameStart, static_cast<int32_t>(el.qnameLength))
-                    .caseCompare(uniText(m_qnameBuf), 0) == 0;
-        if (!same) {
+        if (!same && !m_html) {
             report(XERR_END_TAG_MISMATCH, uniText(m_qnameBuf),
                    UnicodeString(m_qnames.data() + el.qnameStart,
                                  static_cast<int32_t>(el.qnameLength)));
@@ -681,6 +727,8 @@ void XmlParserImpl::finishEndTag(bool savedNoPop, VxName prefix, VxName local, b
         if (c == '>') ++m_cur;
     }
     m_noEntityPop = savedNoPop;
+    if (recover) return htmlEndTag(prefix, local);
+    return true;
 }
 
 bool XmlParserImpl::readProcessingInstruction(bool first) {

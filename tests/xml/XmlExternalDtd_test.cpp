@@ -157,6 +157,18 @@ TEST(XmlExternalDtd, ExternalParsedEntities) {
     }
     EXPECT_EQ(parseFile(dir + "/a/gone.xml", false, true), "S r|T []|E r|");
     EXPECT_EQ(parseFile(dir + "/a/doc.xml", true), "S r|T [|]|E r|");
+    // An error inside an entity gives the position in the entity's own file.
+    std::ofstream(dir + "/a/bad.ent") << "<?xml encoding='UTF-8'?>\n<b>\n  <c></b>";
+    std::ofstream(dir + "/a/bad.xml")
+        << "<!DOCTYPE r [<!ENTITY bad SYSTEM 'bad.ent'>]>\n\n\n\n<r>&bad;</r>";
+    try {
+        parseFile(dir + "/a/bad.xml");
+        ADD_FAILURE() << "a mismatched end tag was not reported";
+    } catch (const VxError& e) {
+        EXPECT_EQ(e.getErrorCode(), 0x1806);
+        const std::string msg = utf8(e.getMessage());
+        EXPECT_NE(msg.find("bad.ent', Line 3, Col 8."), std::string::npos) << msg;
+    }
     const std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

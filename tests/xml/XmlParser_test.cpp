@@ -525,12 +525,17 @@ TEST(XmlParser, HtmlSyntaxDecisionAndLenientReading) {
         p->setInput(in, UnicodeString(), UnicodeString());
         return dump(*p, tokens);
     };
-    // Lenient text, references and attributes; the HTML entity set is on in HTML syntax.
+    // Lenient text, references and attributes; the HTML entity set is on in HTML syntax. The
+    // html and body elements the document leaves out are supplied, in the XHTML namespace.
     EXPECT_EQ(run("<p a=x.html b='1'>A&T &#; a < b &nbsp x&#65<!-- a -- b --></p>", u"html"),
-              "S p a=x.html b=1|T A&T &#; a < b \xC2\xA0 xA|E p|");
+              "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.org/1999/xhtml}|S "
+              "p{http://www.w3.org/1999/xhtml} a=x.html b=1|T A&T &#; a < b \xC2\xA0 xA|E p|E "
+              "body|E html|");
     // script and style hold raw text; a comment in them stays text in event mode.
     EXPECT_EQ(run("<html><script>if (a<b && c) x = '</p>';<!-- c --></SCRIPT></html>", u"html"),
-              "S html|S script|T if (a<b && c) x = '</p>';<!-- c -->|E script|E html|");
+              "S html{http://www.w3.org/1999/xhtml}|S head{http://www.w3.org/1999/xhtml}|S "
+              "script{http://www.w3.org/1999/xhtml}|T if (a<b && c) x = '</p>';<!-- c -->|E "
+              "script|E head|E html|");
     EXPECT_EQ(run("<html xmlns='http://www.w3.org/1999/xhtml'><style>a<b &amp; ]]></style></html>",
                   u"xhtml"),
               "S html{http://www.w3.org/1999/xhtml} xmlns=http://www.w3.org/1999/xhtml|S "
@@ -943,10 +948,12 @@ TEST(XmlParserEntitySets, ContentsAndSwitching) {
         const char* events;
     } cases[] = {
         {"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><html>&eacute;</html>",
-         "S html|T \xC3\xA9|E html|"},
+         "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.org/1999/xhtml}|T \xC3\xA9|E "
+         "body|E html|"},
         {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
          "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html>&nbsp;&euro;</html>",
-         "S html|T \xC2\xA0\xE2\x82\xAC|E html|"},
+         "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.org/1999/xhtml}|T "
+         "\xC2\xA0\xE2\x82\xAC|E body|E html|"},
         {"<!DOCTYPE math SYSTEM \"http://www.w3.org/Math/DTD/mathml2/mathml2.dtd\"><math>"
          "&InvisibleTimes;</math>",
          "S math|T \xE2\x81\xA2|E math|"},
@@ -954,8 +961,12 @@ TEST(XmlParserEntitySets, ContentsAndSwitching) {
          "S math{http://www.w3.org/1998/Math/MathML} xmlns=http://www.w3.org/1998/Math/MathML|T "
          "\xF0\x9D\x94\x84&|E math|"},
         // '&' and '<' values stay characters; the document's own definitions come first.
-        {"<html><body>&AMP;&LT;&lt;</body></html>", "S html|S body|T &<<|E body|E html|"},
-        {"<!DOCTYPE html [<!ENTITY nbsp 'own'>]><html>&nbsp;</html>", "S html|T own|E html|"},
+        {"<html><body>&AMP;&LT;&lt;</body></html>",
+         "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.org/1999/xhtml}|T &<<|E body|E "
+         "html|"},
+        {"<!DOCTYPE html [<!ENTITY nbsp 'own'>]><html>&nbsp;</html>",
+         "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.org/1999/xhtml}|T own|E body|E "
+         "html|"},
     };
     for (const auto& c : cases) EXPECT_EQ(parse(c.doc, false), c.events) << c.doc;
 
@@ -970,7 +981,9 @@ TEST(XmlParserEntitySets, ContentsAndSwitching) {
         std::istringstream in(
             "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\"><x>&eacute;</x>");
         h->setInput(in, UnicodeString(), UnicodeString());
-        EXPECT_EQ(dump(*h, false), "S x|T &eacute;|E x|");
+        EXPECT_EQ(dump(*h, false),
+                  "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.org/1999/xhtml}|S "
+                  "x{http://www.w3.org/1999/xhtml}|T &eacute;|E x|E body|E html|");
     }
     EXPECT_EQ(
         parseError("<math xmlns='http://www.w3.org/1998/Math/MathML'>&Afr;</math>", nullptr, skip),

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace VornCommon {
+class VxError;
+}
+
 namespace vxtool {
 
 /// A command gets its arguments after the command name and returns the exit code.
@@ -17,6 +21,10 @@ struct CommandRegistration {
 
 /// Prints "vxtool: <message>" to stderr and returns 2, for bad arguments.
 int usageError(const std::string& message);
+
+/// A parser error callback (user: the VxXmlParser): a warning is printed to stderr with its
+/// position and parsing goes on; an error stops parsing as it would without a callback.
+void printWarnings(const VornCommon::VxError& e, void* user);
 
 } // namespace vxtool
 

@@ -14,6 +14,7 @@
 
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/dom/VxDocument.h>
+#include <vorncommon/xml/VxXmlParser.h>
 
 namespace {
 
@@ -56,11 +57,13 @@ private:
 
 int cmdLoad(const std::vector<std::string>& args) {
     std::string input, output, encoding;
-    bool pull = false;
+    bool pull = false, html = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--pull") {
             pull = true;
+        } else if (a == "--html") {
+            html = true;
         } else if (a == "-o" || a == "--encoding") {
             if (i + 1 >= args.size()) return vxtool::usageError(a + " needs a value");
             (a == "-o" ? output : encoding) = args[++i];
@@ -71,11 +74,16 @@ int cmdLoad(const std::vector<std::string>& args) {
         }
     }
     if (input.empty())
-        return vxtool::usageError("usage: load <file or URI> [-o out] [--encoding E] [--pull]");
+        return vxtool::usageError(
+            "usage: load <file or URI> [-o out] [--encoding E] [--pull] [--html]");
     try {
         VxPtr<VxDocument> doc(new VxDocument());
         // In pull mode the tree is built while the saver walks it.
         doc->setPullMode(pull);
+        // HTML recovery reports what it mended as warnings: printed, and loading goes on.
+        VxXmlParser* parser = doc->getParser();
+        parser->setCallbackError(&vxtool::printWarnings, parser);
+        if (html) parser->setParserType(VxName(u"html"), VxName(u"html"));
         doc->load(UnicodeString::fromUTF8(input));
         UnicodeString enc = UnicodeString::fromUTF8(encoding);
         if (output.empty()) {
@@ -104,7 +112,7 @@ int cmdLoad(const std::vector<std::string>& args) {
     return 0;
 }
 
-const vxtool::CommandRegistration reg("load", "load <file or URI> [-o out] [--encoding E] [--pull]",
-                                      &cmdLoad);
+const vxtool::CommandRegistration
+    reg("load", "load <file or URI> [-o out] [--encoding E] [--pull] [--html]", &cmdLoad);
 
 } // namespace

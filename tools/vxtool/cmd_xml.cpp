@@ -48,9 +48,9 @@ std::string qname(const VxName& prefix, const VxName& local) {
     return s + utf8(local.toString());
 }
 
-// With --warnings: a warning is printed with its position and parsing goes on; an error stops
-// parsing as it would without a callback.
-void onParseError(const VxError& e, void* user) {
+} // namespace
+
+void vxtool::printWarnings(const VxError& e, void* user) {
     auto* p = static_cast<VxXmlParser*>(user);
     UnicodeString message = e.getMessage();
     message += u'\n';
@@ -64,8 +64,10 @@ void onParseError(const VxError& e, void* user) {
     throw stop;
 }
 
+namespace {
+
 int cmdParse(const std::vector<std::string>& args) {
-    bool tokens = false, warnings = false, treeWalk = false;
+    bool tokens = false, warnings = false, treeWalk = false, html = false;
     std::string file;
     for (const std::string& a : args) {
         if (a == "--tokens")
@@ -74,13 +76,16 @@ int cmdParse(const std::vector<std::string>& args) {
             warnings = true;
         else if (a == "--tree-walk")
             treeWalk = true;
+        else if (a == "--html")
+            html = true;
         else if (file.empty())
             file = a;
         else
             return vxtool::usageError("parse takes one file");
     }
     if (file.empty())
-        return vxtool::usageError("usage: parse [--tokens] [--warnings] [--tree-walk] <file>");
+        return vxtool::usageError(
+            "usage: parse [--tokens] [--warnings] [--html] [--tree-walk] <file>");
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "vxtool: cannot open %s\n", file.c_str());
@@ -90,7 +95,12 @@ int cmdParse(const std::vector<std::string>& args) {
         // --tree-walk: the second parser, which walks a tree the XML component built.
         VxPtr<VxXmlParser> p =
             treeWalk ? VxPtr<VxXmlParser>(new VxMSXmlParser()) : VxXmlUtil::createXmlParser();
-        if (warnings) p->setCallbackError(&onParseError, p.get());
+        if (warnings) p->setCallbackError(&vxtool::printWarnings, p.get());
+        // The file's extension takes part in the HTML decision; --html makes it HTML.
+        const size_t dot = file.find_last_of("./");
+        if (dot != std::string::npos && file[dot] == '.')
+            p->setStreamType(nullptr, UnicodeString::fromUTF8(file.substr(dot)).toLower());
+        if (html) p->setParserType(VxName(u"html"), VxName(u"html"));
         p->setInput(in, UnicodeString(), UnicodeString::fromUTF8(file));
         for (;;) {
             VxXmlParser::EventType t = tokens ? p->nextToken() : p->next();
@@ -129,7 +139,7 @@ int cmdParse(const std::vector<std::string>& args) {
     return 0;
 }
 
-const vxtool::CommandRegistration reg("parse", "parse [--tokens] [--warnings] [--tree-walk] <file>",
-                                      &cmdParse);
+const vxtool::CommandRegistration
+    reg("parse", "parse [--tokens] [--warnings] [--html] [--tree-walk] <file>", &cmdParse);
 
 } // namespace

@@ -1,0 +1,153 @@
+// How the parser reads HTML as a well-nested element tree: the element names the recovery rules
+// know, the two closing relations between them, the void elements, the charset a document's
+// <meta> declares, and the recovery in progress (a start or end tag the parser has read but not
+// yet delivered, while it reports the end or start tags the rules imply first).
+#ifndef VORNCOMMON_SRC_XML_XMLHTMLRECOVERY_H
+#define VORNCOMMON_SRC_XML_XMLHTMLRECOVERY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include <vorncommon/values/VxName.h>
+
+namespace VornCommon {
+
+class XmlHtmlRecovery {
+public:
+    /// The element names the rules mention; OTHER for every other name.
+    enum Tag : uint8_t {
+        OTHER,
+        HTML,
+        HEAD,
+        BODY,
+        LI,
+        MENU,
+        OL,
+        UL,
+        MARQUEE,
+        NOBR,
+        OPTGROUP,
+        OPTION,
+        COLGROUP,
+        P,
+        DL,
+        FIELDSET,
+        H1,
+        H2,
+        H3,
+        H4,
+        H5,
+        H6,
+        HR,
+        TABLE,
+        ADDRESS,
+        BLOCKQUOTE,
+        DIV,
+        FORM,
+        PRE,
+        TBODY,
+        TFOOT,
+        THEAD,
+        TD,
+        TH,
+        TR,
+        DD,
+        DT,
+        SELECT,
+        DIALOG,
+        META,
+        OBJECT,
+        STYLE,
+        ISINDEX,
+        SCRIPT,
+        BASE,
+        TITLE,
+        LINK,
+        AREA,
+        BR,
+        COL,
+        EMBED,
+        IMG,
+        INPUT,
+        PARAM,
+        SOURCE,
+        TRACK,
+        WBR,
+        BASEFONT,
+        FRAME,
+        KEYGEN,
+        TAG_COUNT
+    };
+
+    /// What the parser holds back while it reports implied tags.
+    enum Pending : uint8_t {
+        NONE,
+        START, // a start tag whose name is read; its attributes follow in the input
+        END,   // a whole end tag
+    };
+
+    XmlHtmlRecovery();
+
+    /// The tag of a lower-case local name.
+    Tag tagOf(VxName local);
+
+    /// True when a start tag of `started` implicitly ends an open `open` element.
+    static bool closedByStartTag(Tag open, Tag started);
+    /// True when the end tag of `ended` implicitly ends an open `open` element inside it.
+    static bool closedByEndTag(Tag open, Tag ended);
+    /// Elements that never have content: their start tag is the whole element.
+    static bool isVoid(Tag tag) {
+        return tag >= AREA || tag == HR || tag == META || tag == BASE || tag == LINK ||
+               tag == ISINDEX;
+    }
+    /// Elements that belong in `head`; any other element starts the body.
+    static bool belongsInHead(Tag tag) { return tag >= META && tag <= LINK; }
+
+    /// The charset a <meta> element declares (a `charset` attribute, or a Content-Type
+    /// `http-equiv` whose `content` names one) among the bytes `p`..`p + n` of an ASCII-compatible
+    /// document, lower-cased; empty when none is found before the body starts. With
+    /// `inMetaTag` the bytes begin inside a <meta> start tag, after its name.
+    static std::string prescanCharset(const char* p, size_t n, bool inMetaTag);
+    /// The charset parameter of a Content-Type value ("text/html; charset=utf-8"), lower-cased.
+    static std::u16string charsetOfContentType(const std::u16string& value);
+
+    /// Clears the recovery state for a new document.
+    void reset() {
+        pending = NONE;
+        endFoundOpen = false;
+        m_open.clear();
+    }
+
+    /// Open elements by local name, so that an end tag whose element is not open costs no walk
+    /// of the element stack.
+    void opened(VxName local) { ++m_open[local.getValue()]; }
+    void closed(VxName local) {
+        auto it = m_open.find(local.getValue());
+        if (it != m_open.end() && it->second > 0) --it->second;
+    }
+    bool isOpen(VxName local) const {
+        auto it = m_open.find(local.getValue());
+        return it != m_open.end() && it->second > 0;
+    }
+
+    // Names the recovery supplies, interned once.
+    const VxName htmlName, headName, bodyName, xhtmlNamespace;
+
+    Pending pending = NONE;
+    // The held tag's name.
+    VxName prefix;
+    VxName local;
+    std::u16string qname;
+    // For a held end tag: an element of its name is open further out.
+    bool endFoundOpen = false;
+
+private:
+    std::unordered_map<VxNameEnum, Tag> m_tags; // filled on first use
+    std::unordered_map<VxNameEnum, uint32_t> m_open;
+};
+
+} // namespace VornCommon
+
+#endif

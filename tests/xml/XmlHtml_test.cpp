@@ -1,0 +1,214 @@
+// Reading HTML: the tags it leaves out, the closing relations, stray end tags, void elements,
+// names without case, and the encoding and language a document's <meta> declares.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <vorncommon/common/VxError.h>
+#include <vorncommon/dom/VxDocument.h>
+#include <vorncommon/xml/VxXmlUtil.h>
+
+#include "XmlTestUtil.h"
+
+using namespace VornCommon;
+using xmltest::dump;
+
+namespace {
+
+struct Collected {
+    std::vector<unsigned> codes;
+};
+
+void collect(const VxError& e, void* user) {
+    static_cast<Collected*>(user)->codes.push_back(e.getErrorCode());
+}
+
+VxPtr<VxXmlParser> htmlParser(const std::string& doc, std::istringstream& in,
+                              Collected* warnings = nullptr) {
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    p->setParserType(VxName(u"html"), VxName(u"html"));
+    if (warnings) p->setCallbackError(&collect, warnings);
+    in.str(doc);
+    p->setInput(in, UnicodeString(), UnicodeString());
+    return p;
+}
+
+// Events with the XHTML namespace left out, for readable expectations.
+std::string events(const std::string& doc, Collected* warnings = nullptr) {
+    std::istringstream in;
+    VxPtr<VxXmlParser> p = htmlParser(doc, in, warnings);
+    std::string out = dump(*p, false);
+    for (size_t at; (at = out.find("{http://www.w3.org/1999/xhtml}")) != std::string::npos;)
+        out.erase(at, 30);
+    return out;
+}
+
+} // namespace
+
+TEST(XmlHtml, SuppliedTagsAndClosingRelations) {
+    const struct {
+        const char* doc;
+        const char* events;
+    } cases[] = {
+        // html, head and body as HTML leaves them out; the head ends at the first body element.
+        {"<title>t</title><p>x", "S html|S head|S title|T t|E title|E head|S body|S p|T x|E p|E "
+                                 "body|E html|"},
+        {"<HTML><Head><META name=a content=b><BODY>x</BODY></HTML>",
+         "S html|S head|S meta name=a content=b /|E meta|E head|S body|T x|E body|E html|"},
+        {"<html>text</html>", "S html|S body|T text|E body|E html|"},
+        // Blanks alone supply nothing.
+        {"<html> <body></body></html>", "S html|T  |S body|E body|E html|"},
+        // Closed by a start tag.
+        {"<body><p>a<p>b<div>c</div>", "S html|S body|S p|T a|E p|S p|T b|E p|S div|T c|E div|E "
+                                       "body|E html|"},
+        {"<body><ul><li>a<li>b</ul>", "S html|S body|S ul|S li|T a|E li|S li|T b|E li|E ul|E "
+                                      "body|E html|"},
+        {"<body><table><tr><td>a<th>b<tr><td>c</table>",
+         "S html|S body|S table|S tr|S td|T a|E td|S th|T b|E th|E tr|S tr|S td|T c|E td|E tr|E "
+         "table|E body|E html|"},
+        {"<body><dl><dt>a<dd>b<dt>c</dl>",
+         "S html|S body|S dl|S dt|T a|E dt|S dd|T b|E dd|S dt|T c|E dt|E dl|E body|E html|"},
+        {"<body><select><option>a<option>b</select>",
+         "S html|S body|S select|S option|T a|E option|S option|T b|E option|E select|E body|E "
+         "html|"},
+        // Closed by a container's end tag, silently.
+        {"<body><div><p>a</div>", "S html|S body|S div|S p|T a|E p|E div|E body|E html|"},
+        // Void elements are whole in their start tag.
+        {"<body>a<br>b<img src=x.png>c<hr></body>",
+         "S html|S body|T a|S br /|E br|T b|S img src=x.png /|E img|T c|S hr /|E hr|E body|E "
+         "html|"},
+        // An attribute without a value takes its name; names are compared without case.
+        {"<body><INPUT TYPE=checkbox Checked><TD NoWrap>x</td>",
+         "S html|S body|S input type=checkbox checked=checked /|E input|S td nowrap=nowrap|T x|E "
+         "td|E body|E html|"},
+        // A prefixed name is not the HTML element of the same local name.
+        {"<html xmlns:o=urn:o><p>a<o:p>b</o:p>c</p>",
+         "S html xmlns:o=urn:o|S body|S p|T a|S o:p{urn:o}|T b|E o:p|T c|E p|E body|E html|"},
+        // The end of the input closes what is open.
+        {"<body><div><span>x", "S html|S body|S div|S span|T x|E span|E div|E body|E html|"},
+    };
+    for (const auto& c : cases) {
+        Collected w;
+        EXPECT_EQ(events(c.doc, &w), c.events) << c.doc;
+        EXPECT_TRUE(w.codes.empty()) << c.doc;
+    }
+}
+
+TEST(XmlHtml, EndTagsThatDoNotMatch) {
+    const struct {
+        const char* doc;
+        const char* events;
+        std::vector<unsigned> warnings;
+    } cases[] = {
+        // The inner element is closed with a warning, then the end tag closes its own.
+        {"<body><b><i>x</b>y", "S html|S body|S b|S i|T x|E i|E b|T y|E body|E html|", {0x1E06}},
+        // A stray end tag stands for an empty element.
+        {"<body>a</span>b", "S html|S body|T a|S span /|E span|T b|E body|E html|", {0x1E06}},
+        // An end tag whose start tag would close the current element closes it silently.
+        {"<body><p>a</h1>", "S html|S body|S p|T a|E p|S h1 /|E h1|E body|E html|", {0x1E06}},
+        // Cells, rows and sections end with their table.
+        {"<body><table><tbody><tr><td>a</table>b",
+         "S html|S body|S table|S tbody|S tr|S td|T a|E td|E tr|E tbody|E table|T b|E body|E "
+         "html|",
+         {}},
+        // After the root has ended, an end tag is dropped.
+        {"<html><body></body></html></p>", "S html|S body|E body|E html|", {0x1E06}},
+    };
+    for (const auto& c : cases) {
+        Collected w;
+        EXPECT_EQ(events(c.doc, &w), c.events) << c.doc;
+        EXPECT_EQ(w.codes, c.warnings) << c.doc;
+    }
+    // Without a callback the warning is thrown in its error form.
+    try {
+        events("<body><b><i>x</b>");
+        ADD_FAILURE() << "no error";
+    } catch (const VxError& e) {
+        EXPECT_EQ(e.getErrorCode(), 0x1806);
+    }
+    // XML keeps its rules: the same markup is an error there, and nothing is supplied.
+    VxPtr<VxXmlParser> x = VxXmlUtil::createXmlParser();
+    std::istringstream in("<body><p>a</body>");
+    x->setInput(in, UnicodeString(), UnicodeString());
+    EXPECT_THROW(dump(*x, false), VxError);
+}
+
+// Each stray end tag is matched against the open elements without walking them: deep nesting
+// and many stray end tags stay linear.
+TEST(XmlHtml, DeepNestingWithStrayEndTags) {
+    const int depth = 20000;
+    std::string doc = "<body>";
+    for (int i = 0; i < depth; ++i) doc += "<div>";
+    for (int i = 0; i < depth; ++i) doc += "</x>";
+    doc += "</body>";
+    Collected w;
+    std::istringstream in;
+    VxPtr<VxXmlParser> p = htmlParser(doc, in, &w);
+    int starts = 0;
+    for (VxXmlParser::EventType t; (t = p->next()) != VxXmlParser::END_DOCUMENT;)
+        if (t == VxXmlParser::START_TAG) ++starts;
+    EXPECT_EQ(starts, 2 + 2 * depth); // html, body, the divs and one empty x per stray end tag
+    // One warning per stray end tag, and one per div that </body> closes.
+    EXPECT_EQ(w.codes.size(), static_cast<size_t>(2 * depth));
+}
+
+TEST(XmlHtml, DoctypeWithoutBlanksAndTextBeforeTheRoot) {
+    EXPECT_EQ(events("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\""
+                     "\"http://www.w3.org/TR/html4/strict.dtd\"><p>&eacute;"),
+              "S html|S body|S p|T \xC3\xA9|E p|E body|E html|");
+    // A document type named html decides HTML even without an extension or parser type.
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    std::istringstream in("<!DOCTYPE html>\nHello <b>you</b>");
+    p->setInput(in, UnicodeString(), UnicodeString());
+    std::string out = dump(*p, false);
+    EXPECT_EQ(out.substr(0, 59), "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.o");
+    EXPECT_TRUE(p->isHTMLSyntax());
+}
+
+TEST(XmlHtml, MetaDeclaresEncodingAndLanguage) {
+    const std::string latin = "caf\xE9";
+    const struct {
+        std::string doc;
+        const char16_t* defaultCharset;
+        const char* text; // the body's text, UTF-8
+        const char* encoding;
+    } cases[] = {
+        // The declaration applies to the text before and after it.
+        {"<html><head><title>" + latin + "</title><meta charset=ISO-8859-1></head><body>" + latin,
+         nullptr, "caf\xC3\xA9", "ISO-8859-1"},
+        {"<html><head><meta http-equiv=Content-Type content='text/html; charset=windows-1252'>"
+         "</head><body>\x80" +
+             latin,
+         nullptr,
+         "\xE2\x82\xAC"
+         "caf\xC3\xA9",
+         "windows-1252"},
+        // The default charset applies when the document declares none; a declaration wins.
+        {"<html><body>" + latin, u"ISO-8859-1", "caf\xC3\xA9", "ISO-8859-1"},
+        {"<html><head><meta charset=utf-8></head><body>caf\xC3\xA9", u"ISO-8859-1", "caf\xC3\xA9",
+         "UTF-8"},
+        // A byte-order mark is not overruled.
+        {"\xEF\xBB\xBF<html><head><meta charset=iso-8859-1></head><body>caf\xC3\xA9", nullptr,
+         "caf\xC3\xA9", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        VxPtr<VxDocument> doc(new VxDocument());
+        VxXmlParser* p = doc->getParser();
+        p->setParserType(VxName(u"html"), VxName(u"html"));
+        if (c.defaultCharset) p->setHtmlDefaultCharset(UnicodeString(c.defaultCharset));
+        std::istringstream in(c.doc);
+        doc->load(in);
+        const std::string all = vxtest::utf8(doc->getDocumentElement()->getInnerText());
+        EXPECT_EQ(all.substr(all.size() - std::string(c.text).size()), c.text) << c.doc;
+        EXPECT_EQ(vxtest::utf8(p->getInputEncoding()).substr(0, 12),
+                  std::string(c.encoding).substr(0, 12))
+            << c.doc;
+    }
+    std::istringstream in;
+    VxPtr<VxXmlParser> p =
+        htmlParser("<html><head><meta http-equiv=Content-Language content=de-CH></head>", in);
+    dump(*p, false);
+    EXPECT_EQ(vxtest::utf8(p->getLanguage()), "de-CH");
+}
