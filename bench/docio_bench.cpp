@@ -255,17 +255,20 @@ void BM_Ratios(benchmark::State& state, const char* file) {
     if (bytes.empty()) return state.SkipWithError("document missing");
     std::vector<double> load[3], save[3];
     size_t ourMem = 0, theirMem = 0;
-    bool measured = false;
+    // Memory is skipMemory in the second round: the first also fills process-wide tables (the
+    // shared names) once for all later loads.
+    int round = 0;
     for (auto _ : state) {
+        const bool skipMemory = round++ != 1;
         // Ours.
         std::istringstream in(bytes);
-        if (!measured) malloc_trim(0);
-        size_t before = measured ? 0 : heapInUse();
+        if (!skipMemory) malloc_trim(0);
+        size_t before = skipMemory ? 0 : heapInUse();
         double t0 = cpuSeconds();
         VxPtr<VxDocument> doc(new VxDocument());
         doc->load(in);
         double t1 = cpuSeconds();
-        if (!measured) ourMem = heapInUse() - before;
+        if (!skipMemory) ourMem = heapInUse() - before;
         std::string saved;
         double t2 = cpuSeconds();
         {
@@ -281,7 +284,7 @@ void BM_Ratios(benchmark::State& state, const char* file) {
         state.SetIterationTime(load[0].back());
 
         // libxml2.
-        if (!measured) {
+        if (!skipMemory) {
             malloc_trim(0);
             before = heapInUse();
         }
@@ -290,7 +293,7 @@ void BM_Ratios(benchmark::State& state, const char* file) {
                                     kLibxml2Options);
         t1 = cpuSeconds();
         if (!x) return state.SkipWithError("libxml2 failed");
-        if (!measured) theirMem = heapInUse() - before;
+        if (!skipMemory) theirMem = heapInUse() - before;
         xmlChar* mem = nullptr;
         int size = 0;
         t2 = cpuSeconds();
@@ -321,7 +324,6 @@ void BM_Ratios(benchmark::State& state, const char* file) {
         load[2].push_back(t1 - t0 + t4 - t5);
         save[2].push_back(t3 - t2);
 #endif
-        measured = true;
     }
     const double ours = median(load[0]), oursSave = median(save[0]);
     state.counters["load_vs_libxml2"] = median(load[1]) / ours;
