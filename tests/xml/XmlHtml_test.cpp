@@ -236,3 +236,16 @@ TEST(XmlHtml, PagesLoadAsXhtml) {
         EXPECT_EQ(w.codes.size(), page.warnings) << page.name;
     }
 }
+
+// An unquoted value is checked for characters XML cannot carry, as a quoted one is: what is
+// loaded must be writable as XML again.
+TEST(XmlHtml, UnquotedValuesHoldOnlyXmlCharacters) {
+    Collected w;
+    // An encoded surrogate decodes to no character.
+    EXPECT_EQ(events("<body><p title=a\xED\xBF\xBD"
+                     "b class='c\xED\xBF\xBD"
+                     "d'>",
+                     &w),
+              "S html|S body|S p title=ab class=cd|E p|E body|E html|");
+    EXPECT_EQ(w.codes, (std::vector<unsigned>{0x1834, 0x1834}));
+}
