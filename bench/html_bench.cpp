@@ -1,10 +1,10 @@
 // HTML parsing of a corpus of real pages (the file list in $VX_HTML_CORPUS, one path per line,
 // made by scripts/html-corpus): the library's pull parser in HTML syntax against libxml2's HTML
 // SAX parser, each over every page in turn. libxml2 runs first; the library's run reports
-// "speed_vs_libxml2" (libxml2's time / ours; above 1 is faster).
+// "speed_vs_libxml2" (libxml2's CPU time / ours; above 1 is faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +22,13 @@
 using namespace VornCommon;
 
 namespace {
+
+// The ratios compare CPU time of this thread: the machine may be busy with other work.
+double cpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 const std::vector<std::string>& corpus() {
     static std::vector<std::string> pages;
@@ -61,11 +68,12 @@ void BM_VornCommonHtml(benchmark::State& state) {
     size_t sink = 0;
     double seconds = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         for (const std::string& page : corpus()) {
+            // Building the stream copies the page; libxml2 reads the same memory without one.
             state.PauseTiming();
             std::istringstream in(page);
             state.ResumeTiming();
+            const double t0 = cpuSeconds();
             XmlParserImpl p;
             p.setCallbackError(&ignoreWarnings, nullptr);
             p.setParserType(VxName(u"html"), VxName(u"html"));
@@ -86,8 +94,8 @@ void BM_VornCommonHtml(benchmark::State& state) {
                 state.SkipWithError("a page failed to parse");
                 return;
             }
+            seconds += cpuSeconds() - t0;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     benchmark::DoNotOptimize(sink);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * corpusBytes());
@@ -130,7 +138,7 @@ void BM_Libxml2HtmlSax(benchmark::State& state) {
     sax.cdataBlock = &saxText;
     double seconds = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpuSeconds();
         for (const std::string& page : corpus()) {
             htmlParserCtxtPtr ctxt =
                 htmlCreateMemoryParserCtxt(page.data(), static_cast<int>(page.size()));
@@ -142,7 +150,7 @@ void BM_Libxml2HtmlSax(benchmark::State& state) {
             htmlParseDocument(ctxt);
             htmlFreeParserCtxt(ctxt);
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpuSeconds() - t0;
     }
     benchmark::DoNotOptimize(sink.n);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * corpusBytes());

@@ -431,6 +431,9 @@ void XmlParserImpl::readDoctype() {
         report(XERR_DOCTYPE_ROOT);
     }
     m_doctypeRoot = m_qnameBuf.empty() ? VxName() : intern(m_qnameBuf.data(), m_qnameBuf.size());
+    // The root's name decides whether HTML's encoding declaration may still come: if not, the
+    // subset is decoded in blocks.
+    updateDeclPhase();
     m_text += m_qnameBuf;
     bool ws = skipWhitespace();
     std::u16string pub, sys;

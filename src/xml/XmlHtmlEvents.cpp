@@ -295,8 +295,12 @@ bool XmlParserImpl::htmlEncodingOpen() const {
     if (m_encodingChosen || m_bomSeen || m_xmlDeclSeen || m_bytes.hasConverter()) return false;
     const int kind = m_bytes.kind();
     if (kind >= XmlDecode::KIND_UTF16 && kind <= XmlDecode::KIND_UTF32BE) return false;
+    if (htmlRootImplied()) return true;
+    // Before any document type the root may still turn out to be html; a document type naming
+    // another root, or anything that decides for XML, ends the wait.
     static const VxName autoName(u"auto");
-    return htmlRootImplied() || (!m_rootSeen && !m_xhtml && m_parserType == autoName);
+    return !m_doctypeSeen && !m_rootSeen && !m_xhtml && m_parserType == autoName &&
+           !m_xmlDeclSeen && (m_mediaType.isEmpty() || m_mediaType == UnicodeString(u"text/html"));
 }
 
 void XmlParserImpl::htmlChooseEncoding(bool inMetaTag) {

@@ -358,6 +358,10 @@ bool XmlParserImpl::readAttributeValue(std::u16string& out) {
                 continue;
             }
             if (c == '<' && m_html) report(XERR_LT_IN_ATTRIBUTE);
+            if (!XmlChars::isXmlChar(static_cast<uint32_t>(c)) && (c & 0xF800) != 0xD800) {
+                report(XERR_INVALID_CHAR); // as in a quoted value
+                continue;
+            }
             out += static_cast<char16_t>(c);
         }
         return m_html;

@@ -62,3 +62,25 @@ TEST(XmlTool, ParseWarningsGoOn) {
     std::remove(path.c_str());
     std::remove(bad.c_str());
 }
+
+// --html reads any file as HTML; load writes the page as XHTML and prints what it mended.
+TEST(XmlTool, HtmlPages) {
+    if (!vxtest::vxtoolBuilt()) GTEST_SKIP() << "vxtool not built";
+    std::string path = writeTemp("vx_xml_tool_page.txt", "<P>One<BR>two</b>");
+    vxtest::ToolRun r = vxtest::runVxtool("parse --html '" + path + "'");
+    EXPECT_EQ(r.status, 1); // without --warnings the mended end tag stops it
+    r = vxtest::runVxtool("parse --html --warnings '" + path + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("START_TAG br {http://www.w3.org/1999/xhtml} /"), std::string::npos)
+        << r.output;
+    r = vxtest::runVxtool("load --html '" + path + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("warning 0x1E06: End tag 'b' does not match the start tag 'p'."),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>One<br/>two"
+                            "<b/></p></body></html>"),
+              std::string::npos)
+        << r.output;
+    std::remove(path.c_str());
+}
