@@ -189,7 +189,7 @@ TEST(VxNodeStorage, FreeingTheDocumentLeavesHeldNodesWhole) {
     EXPECT_EQ(nullptr, b->getNextSibling());
     EXPECT_EQ(nullptr, b->getPreviousSibling());
     EXPECT_EQ(2, b->getChildNodeCount());
-    EXPECT_EQ("2", utf8(b->getLastChild()->getText()));
+    EXPECT_EQ("2", utf8(b->getLastChild()->getInnerText()));
     EXPECT_EQ(b.get(), b->getFirstChild()->getParentNode());
     EXPECT_EQ("v", utf8(static_cast<VxElement*>(b.get())->getAttribute(VxName(u"k"))));
     EXPECT_EQ(1, b->getRefCount());
