@@ -185,6 +185,8 @@ bool XmlParserImpl::htmlEndTag(VxName prefix, VxName local) {
     if (foundOpen) return closeCurrent(true);
     // A stray end tag stands for an empty element of its name.
     r.pending = XmlHtmlRecovery::NONE;
+    if (prefix == m_xmlnsName && !m_features[FEATURE_IGNORE_UNDECLARED_PREFIX])
+        report(XERR_RESERVED_NAMESPACE, uniText(endName));
     VxName ns = prefix.isEmpty() ? r.xhtmlNamespace : getNamespace(prefix);
     if (ns.isEmpty()) {
         // As for a start tag: the prefix must be bound.

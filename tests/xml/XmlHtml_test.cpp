@@ -249,3 +249,17 @@ TEST(XmlHtml, UnquotedValuesHoldOnlyXmlCharacters) {
               "S html|S body|S p title=ab class=cd|E p|E body|E html|");
     EXPECT_EQ(w.codes, (std::vector<unsigned>{0x1834, 0x1834}));
 }
+
+// Names XML cannot write: an element with the xmlns prefix is an error in HTML too, and a
+// namespace declaration without a value declares nothing.
+TEST(XmlHtml, ReservedPrefixes) {
+    Collected w;
+    events("<html><xmlns:a>x</xmlns:a></html>", &w);
+    EXPECT_EQ(w.codes, (std::vector<unsigned>{0x183A}));
+    w.codes.clear();
+    events("<p>a</xmlns:b>", &w);
+    EXPECT_EQ(w.codes, (std::vector<unsigned>{0x1E06, 0x183A}));
+    w.codes.clear();
+    EXPECT_EQ(events("<html xmlns:p xmlns><p>x", &w), "S html|S body|S p|T x|E p|E body|E html|");
+    EXPECT_TRUE(w.codes.empty());
+}
