@@ -60,11 +60,13 @@ public:
         std::string bytes;
         std::vector<RawValue> items;
     };
+    /// A property of a section: identifier, offset in the section and value.
     struct Property {
         uint32_t id = 0;
         uint32_t offset = 0;
         RawValue value;
     };
+    /// A section: format identifier, place, code page, properties and dictionary.
     struct Section {
         OLE_CLSID formatId{};
         uint32_t offset = 0;
@@ -74,6 +76,7 @@ public:
         /// Names of the dictionary (property 0): id and name.
         std::vector<std::pair<uint32_t, UnicodeString>> dictionary;
     };
+    /// The sections read, in stream order.
     const std::vector<Section>& getSections() const { return sections; }
 
 private:
