@@ -398,6 +398,39 @@ TEST(OleCompFile, ManyFatSectorsNeedTheDifatChain) {
     EXPECT_LT(readStream(broken.file, "Tail").size(), 9000u);
 }
 
+/// The same file with every multi-byte field stored the other way round.
+std::string bigEndian(const oletest::Built& b) {
+    std::string out = b.bytes;
+    auto swap16 = [&out](size_t at) { std::swap(out[at], out[at + 1]); };
+    auto swap32 = [&out](size_t at) {
+        std::swap(out[at], out[at + 3]);
+        std::swap(out[at + 1], out[at + 2]);
+    };
+    for (size_t at = 24; at < 36; at += 2) swap16(at);
+    for (size_t at = 40; at < 512; at += 4) swap32(at);
+    const size_t ss = size_t{1} << b.shift;
+    for (const auto* list : {&b.fatSectors, &b.miniFatSectors, &b.difatSectors})
+        for (uint32_t s : *list)
+            for (size_t k = 0; k < ss; k += 4) swap32(b.sectorPos(s) + k);
+    for (uint32_t s : b.dirSectors) {
+        for (size_t e = b.sectorPos(s); e < b.sectorPos(s) + ss; e += 128) {
+            for (size_t k = 0; k < 66; k += 2) swap16(e + k);
+            for (size_t k : {68, 72, 76, 116, 120}) swap32(e + k);
+        }
+    }
+    return out;
+}
+
+TEST(OleCompFile, BigEndianFiles) {
+    oletest::Writer w;
+    w.stream("Dir/Regular", oletest::pattern(5000, 1)).stream("Mini", oletest::pattern(100, 2));
+    MemOle ole(bigEndian(w.build()));
+    ASSERT_TRUE(ole.ok);
+    EXPECT_FALSE(ole.file.isLittleEndian());
+    EXPECT_EQ(readStream(ole.file, "Dir/Regular"), oletest::pattern(5000, 1));
+    EXPECT_EQ(readStream(ole.file, "Mini"), oletest::pattern(100, 2));
+}
+
 TEST(OleCompFile, DetectionAndSignature) {
     const struct {
         std::vector<std::string> streams;
