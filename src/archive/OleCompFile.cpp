@@ -39,6 +39,8 @@ void OleCompFile::OLEclose() {
     miniChain.clear();
     miniChainBuilt = false;
     miniStreamBytes = 0;
+    seenRegular.clear();
+    seenMini.clear();
 }
 
 bool OleCompFile::OLEopen(const char* path) {
@@ -222,8 +224,11 @@ std::vector<uint32_t> OleCompFile::chainOf(uint32_t start, bool mini, uint64_t l
     const uint64_t count = mini ? (miniStreamBytes >> miniSectorShift) : sectorCount;
     std::vector<uint32_t> out;
     if (limit == 0 || start >= count) return out;
-    // A sector seen before means a loop: the chain ends there as broken.
-    std::vector<char> seen(static_cast<size_t>(count), 0);
+    // A sector seen before means a loop: the chain ends there as broken. The marks live in a
+    // table kept between walks and are cleared again along the chain, so a walk costs only
+    // its own length.
+    std::vector<char>& seen = mini ? seenMini : seenRegular;
+    if (seen.size() < count) seen.resize(static_cast<size_t>(count), 0);
     uint32_t s = start;
     while (out.size() < limit && s < count && !seen[s]) {
         seen[s] = 1;
@@ -231,6 +236,7 @@ std::vector<uint32_t> OleCompFile::chainOf(uint32_t start, bool mini, uint64_t l
         if (s >= table.size()) break;
         s = table[s];
     }
+    for (uint32_t k : out) seen[k] = 0;
     return out;
 }
 
@@ -326,6 +332,18 @@ OleDirPath OleCompFile::getTreePath(const std::vector<TreeEntry>& tree, size_t i
 }
 
 int OleCompFile::findDirEntryByName(int storageId, const UnicodeString& name) const {
+    const OleDirInfo* storage = getDirInfo(storageId);
+    if (!storage) return -1;
+    // Siblings form a search tree in name order: descend it first, a step per entry at most.
+    uint32_t cur = storage->getChildID();
+    for (size_t steps = 0; cur != 0 && cur < dirs.size() && steps < dirs.size(); ++steps) {
+        const OleDirInfo& e = dirs[cur];
+        if (e.getType() == OleDirInfo::NONE) break;
+        const int order = OleDirInfo::compareOrder(name, e.getName());
+        if (order == 0) return static_cast<int>(cur);
+        cur = order < 0 ? e.getLeftSiblingID() : e.getRightSiblingID();
+    }
+    // Writers that do not keep the order are still read: walk every sibling.
     for (int id : getChildIDs(storageId))
         if (dirs[static_cast<size_t>(id)].compareName(name)) return id;
     return -1;

@@ -32,8 +32,18 @@ bool OleDirInfo::parse(const unsigned char* b, bool littleEndian) {
     return true;
 }
 
+int OleDirInfo::compareOrder(const UnicodeString& a, const UnicodeString& b) {
+    if (a.length() != b.length()) return a.length() < b.length() ? -1 : 1;
+    for (int32_t i = 0; i < a.length(); ++i) {
+        const UChar32 x = u_toupper(a.charAt(i));
+        const UChar32 y = u_toupper(b.charAt(i));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 bool OleDirInfo::compareName(const UnicodeString& other) const {
-    return name.caseCompare(other, U_FOLD_CASE_DEFAULT) == 0;
+    return compareOrder(name, other) == 0;
 }
 
 bool OleDirInfo::compareName(const char* narrowName) const {

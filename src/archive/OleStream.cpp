@@ -29,23 +29,11 @@ long OleStream::OLEread(void* buffer, long count) {
         const size_t index = static_cast<size_t>(position >> shift);
         const long within = position & (block - 1);
         long piece = std::min(n - done, block - within);
-        uint64_t offset;
-        if (mini) {
-            // Mini sectors lie inside the root entry's stream; 64 divides the sector size, so
-            // one mini sector never straddles two sectors.
-            const uint64_t inMini =
-                (static_cast<uint64_t>(chain[index]) << shift) + static_cast<uint64_t>(within);
-            const int bigShift = file->getBlockShift(false);
-            offset = file->sectorOffset(file->miniChain[inMini >> bigShift]) +
-                     (inMini & ((1u << bigShift) - 1));
-        } else {
-            offset = file->sectorOffset(chain[index]) + static_cast<uint64_t>(within);
-            // Sectors that follow each other in the file are read in one go.
-            size_t next = index + 1;
-            while (done + piece < n && next < chain.size() && chain[next] == chain[next - 1] + 1) {
-                piece = std::min(n - done, piece + block);
-                ++next;
-            }
+        uint64_t offset = fileOffset(index, within);
+        // Sectors (or mini sectors) that follow each other in the file are read in one go.
+        for (size_t next = index + 1; done + piece < n && next < chain.size(); ++next) {
+            if (fileOffset(next, 0) != offset + static_cast<uint64_t>(piece)) break;
+            piece = std::min(n - done, piece + block);
         }
         const size_t got = file->readAt(offset, out + done, static_cast<size_t>(piece));
         position += static_cast<long>(got);
@@ -53,6 +41,17 @@ long OleStream::OLEread(void* buffer, long count) {
         if (got < static_cast<size_t>(piece)) break;
     }
     return done;
+}
+
+uint64_t OleStream::fileOffset(size_t index, long within) const {
+    if (!mini) return file->sectorOffset(chain[index]) + static_cast<uint64_t>(within);
+    // Mini sectors lie inside the root entry's stream; 64 divides the sector size, so one
+    // mini sector never straddles two sectors.
+    const uint64_t inMini =
+        (static_cast<uint64_t>(chain[index]) << shift) + static_cast<uint64_t>(within);
+    const int bigShift = file->getBlockShift(false);
+    return file->sectorOffset(file->miniChain[inMini >> bigShift]) +
+           (inMini & ((uint64_t{1} << bigShift) - 1));
 }
 
 long OleStream::OLEseek(long offset, int origin) {

@@ -321,6 +321,12 @@ TEST(OleCompFile, HostileFiles) {
         {"sibling cycle",
          [](B& b) { oletest::set32(b.bytes, b.dirEntryPos(b.ids["St"]) + 72, b.ids["Reg"]); }, true,
          intact},
+        {"siblings out of name order",
+         [](B& b) {
+             oletest::set32(b.bytes, b.dirEntryPos(b.ids["Reg"]) + 68, b.ids["Mini"]);
+             oletest::set32(b.bytes, b.dirEntryPos(b.ids["Reg"]) + 72, b.ids["St"]);
+         },
+         true, intact},
         {"child link back to the root",
          [](B& b) { oletest::set32(b.bytes, b.dirEntryPos(b.ids["St/Inner"]) + 72, 0); }, true,
          intact},

@@ -4,6 +4,7 @@
 #ifndef VORNCOMMON_TESTS_ARCHIVE_OLETESTUTIL_H
 #define VORNCOMMON_TESTS_ARCHIVE_OLETESTUTIL_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -150,6 +151,22 @@ public:
         for (uint32_t s = miniFatStart; s != ENDOFCHAIN; s = fat[s])
             out.miniFatSectors.push_back(s);
 
+        // Children of each storage as a balanced tree in the format's order (shorter names
+        // first, then by upper-case letters).
+        std::vector<Links> links(all.size() + 1);
+        std::map<std::string, std::vector<uint32_t>> children;
+        for (size_t i = 0; i < all.size(); ++i)
+            children[parent(all[i]->path)].push_back(static_cast<uint32_t>(i) + 1);
+        for (auto& c : children) {
+            std::vector<uint32_t>& kids = c.second;
+            std::sort(kids.begin(), kids.end(), [&](uint32_t a, uint32_t b) {
+                const std::string x = upper(leaf(all[a - 1]->path)),
+                                  y = upper(leaf(all[b - 1]->path));
+                return x.size() != y.size() ? x.size() < y.size() : x < y;
+            });
+            const uint32_t root = balance(kids, 0, kids.size(), links);
+            links[c.first.empty() ? 0 : static_cast<size_t>(out.ids[c.first])].child = root;
+        }
         std::string dir;
         for (size_t i = 0; i <= all.size(); ++i) {
             const std::string path = i ? all[i - 1]->path : "";
@@ -160,9 +177,9 @@ public:
             set16(d, 64, static_cast<unsigned>(2 * (std::min<size_t>(name.size(), 31) + 1)));
             d[66] = static_cast<char>(type);
             d[67] = 1;
-            set32(d, 68, NOSTREAM);
-            set32(d, 72, nextSibling(all, path));
-            set32(d, 76, type == 2 ? NOSTREAM : firstChild(all, path, ids));
+            set32(d, 68, links[i].left);
+            set32(d, 72, links[i].right);
+            set32(d, 76, type == 2 ? NOSTREAM : links[i].child);
             set32(d, 116, start[i]);
             set32(d, 120, static_cast<uint32_t>(i ? all[i - 1]->data.size() : mini.size()));
             dir += d;
@@ -254,23 +271,21 @@ private:
         ensureParents(p);
         entries.push_back({p, 1, std::string()});
     }
-    static uint32_t nextSibling(const std::vector<const Entry*>& all, const std::string& path) {
-        if (path.empty()) return NOSTREAM;
-        bool after = false;
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (all[i]->path == path) {
-                after = true;
-                continue;
-            }
-            if (after && parent(all[i]->path) == parent(path)) return static_cast<uint32_t>(i) + 1;
-        }
-        return NOSTREAM;
+    struct Links {
+        uint32_t left = NOSTREAM, right = NOSTREAM, child = NOSTREAM;
+    };
+    static std::string upper(std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
     }
-    static uint32_t firstChild(const std::vector<const Entry*>& all, const std::string& path,
-                               const std::map<std::string, int>&) {
-        for (size_t i = 0; i < all.size(); ++i)
-            if (parent(all[i]->path) == path) return static_cast<uint32_t>(i) + 1;
-        return NOSTREAM;
+    static uint32_t balance(const std::vector<uint32_t>& ids, size_t lo, size_t hi,
+                            std::vector<Links>& links) {
+        if (lo >= hi) return NOSTREAM;
+        const size_t mid = lo + (hi - lo) / 2;
+        links[ids[mid]].left = balance(ids, lo, mid, links);
+        links[ids[mid]].right = balance(ids, mid + 1, hi, links);
+        return ids[mid];
     }
 
     int shift;

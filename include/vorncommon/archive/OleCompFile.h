@@ -49,6 +49,9 @@ public:
     /// True when the name equals `narrowName` (UTF-8), ignoring case as storages do.
     bool compareName(const char* narrowName) const;
     bool compareName(const UnicodeString& other) const;
+    /// The order of names among siblings: shorter names first, then code unit by code unit
+    /// in upper case. Negative, 0 or positive.
+    static int compareOrder(const UnicodeString& a, const UnicodeString& b);
 
 private:
     UnicodeString name;
@@ -230,6 +233,8 @@ private:
     bool miniChainBuilt = false;
     std::vector<uint32_t> miniChain; // sectors of the root entry's stream
     uint64_t miniStreamBytes = 0;
+    mutable std::vector<char> seenRegular; // chain walks' marks, all clear between walks
+    mutable std::vector<char> seenMini;
 };
 
 } // namespace VornCommon

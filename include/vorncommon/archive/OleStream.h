@@ -48,6 +48,9 @@ public:
     const OleDirInfo& getDirInfo() const { return entry; }
 
 private:
+    /// Where byte `within` of chain entry `index` lies in the file.
+    uint64_t fileOffset(size_t index, long within) const;
+
     OleCompFile* file;
     OleDirInfo entry;
     std::vector<uint32_t> chain;
