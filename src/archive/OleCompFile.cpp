@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 512;
 constexpr int kHeaderDifatEntries = 109;
-// Sector numbers from here on are special values, never positions.
+// Sector numbers from here on are reserved markers, never positions.
 constexpr uint32_t kMaxRegularSector = 0xFFFFFFFAu;
 
 } // namespace

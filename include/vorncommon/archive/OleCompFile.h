@@ -99,7 +99,7 @@ public:
         OLEDOC_VIEW_STYLES = 4, ///< marked by a "DocumentViewStyles" stream
         OLEDOC_ENCRYPTED_OOXML = 11,
     };
-    /// Special sector numbers, as signed values.
+    /// Reserved sector numbers (chain markers), as signed values.
     static constexpr int32_t FREESECT = -1;
     static constexpr int32_t ENDOFCHAIN = -2;
     static constexpr int32_t FATSECT = -3;
@@ -138,7 +138,7 @@ public:
     /// Releases a stream from OLEopenStream or OLEopenObject; null is ignored.
     void OLEcloseStream(OleStream* stream);
 
-    /// The FAT (or mini-FAT) entry of `sector`: the next sector, ENDOFCHAIN or another special
+    /// The FAT (or mini-FAT) entry of `sector`: the next sector, ENDOFCHAIN or another reserved
     /// value; FREESECT (-1) when `sector` is outside the table.
     int32_t getNextBlock(uint32_t sector, bool mini) const;
     /// The directory id of `path` (the root for an empty path), or -1.
