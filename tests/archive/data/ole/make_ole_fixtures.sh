@@ -1,7 +1,8 @@
 #!/bin/sh
 # Compound files written by headless LibreOffice 7.4 (Debian 12) from flat ODF sources whose
 # metadata (title, subject, author, keywords) is non-ASCII text; the *.olefile answers are
-# python3-olefile's view of them (make_answers.py).
+# python3-olefile's view of them (make_answers.py). slides.ppt is large because LibreOffice puts a
+# 442 kB preview picture into its summary stream.
 set -e
 P=-env:UserInstallation=file://${TMPDIR:-/tmp}/lo_ole_fixture_profile
 META='<office:meta><dc:title>Título — 題名</dc:title><dc:subject>Sujet: ÄÖÜ ß</dc:subject><meta:initial-creator>Zoë Åström 山田</meta:initial-creator><dc:creator>Zoë Åström 山田</dc:creator><meta:keyword>Schlüssel</meta:keyword><meta:keyword>キーワード</meta:keyword></office:meta>'
