@@ -110,8 +110,11 @@ bool XmlParserImpl::htmlBeforeStartTag(VxName prefix, VxName local) {
         r.qname = m_qnameBuf;
     };
     if (m_elements.empty()) {
-        // A document written without its html element gets one.
-        if (m_rootSeen || tag == XmlHtmlRecovery::HTML || !htmlRootImplied()) return false;
+        // A document written without its html element gets one. (Before the syntax is known
+        // the root's name is not yet lower-cased.)
+        if (m_rootSeen || !htmlRootImplied() ||
+            (prefix.isEmpty() && local.toString().caseCompare(UnicodeString(u"html"), 0) == 0))
+            return false;
         hold();
         htmlPushElement(VxName(), r.htmlName, r.xhtmlNamespace, false);
         return true;

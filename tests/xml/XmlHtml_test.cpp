@@ -165,6 +165,13 @@ TEST(XmlHtml, DoctypeWithoutBlanksAndTextBeforeTheRoot) {
     std::string out = dump(*p, false);
     EXPECT_EQ(out.substr(0, 59), "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.o");
     EXPECT_TRUE(p->isHTMLSyntax());
+    // An upper-case root is the html element, not content of a supplied one.
+    std::istringstream upper("<!DOCTYPE html>\n<HTML><BODY>x</BODY></HTML>");
+    p->setInput(upper, UnicodeString(), UnicodeString());
+    out = dump(*p, false);
+    for (size_t at; (at = out.find("{http://www.w3.org/1999/xhtml}")) != std::string::npos;)
+        out.erase(at, 30);
+    EXPECT_EQ(out, "S html|S body|T x|E body|E html|");
 }
 
 TEST(XmlHtml, MetaDeclaresEncodingAndLanguage) {
