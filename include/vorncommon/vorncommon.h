@@ -68,6 +68,9 @@
 // ---- end uri ----
 
 // ---- archive ----
+#include <vorncommon/archive/OleCompFile.h>
+#include <vorncommon/archive/OleStream.h>
+#include <vorncommon/archive/OleSummaryInformation.h>
 #include <vorncommon/archive/VxZipFile.h>
 // ---- end archive ----
 

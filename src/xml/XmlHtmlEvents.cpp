@@ -15,15 +15,23 @@ UnicodeString uniText(const std::u16string& s) {
     return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
 }
 
-bool hasUpper(const std::u16string& s) {
-    for (char16_t c : s)
-        if (c >= 'A' && c <= 'Z') return true;
+bool hasUpper(const UnicodeString& s) {
+    const char16_t* p = s.getBuffer();
+    for (int32_t i = 0, n = s.length(); i < n; ++i)
+        if (p[i] >= 'A' && p[i] <= 'Z') return true;
     return false;
 }
 
 void toLower(std::u16string& s) {
     for (char16_t& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
+}
+
+/// The name's text in lower case (ASCII letters only, as HTML compares names).
+std::u16string lowered(const UnicodeString& s) {
+    std::u16string out(s.getBuffer(), static_cast<size_t>(s.length()));
+    toLower(out);
+    return out;
 }
 
 } // namespace
@@ -42,9 +50,8 @@ void XmlParserImpl::htmlLowerName(VxName prefix, VxName& local, std::u16string* 
     const VxName ns = getNamespace(VxName());
     if (!ns.isEmpty() && ns != m_htmlRecovery.xhtmlNamespace) return;
     const UnicodeString& text = local.toString();
-    std::u16string name(text.getBuffer(), static_cast<size_t>(text.length()));
-    if (!hasUpper(name)) return;
-    toLower(name);
+    if (!hasUpper(text)) return;
+    const std::u16string name = lowered(text);
     local = intern(name.data(), name.size());
     if (qname) *qname = name;
 }
@@ -53,9 +60,8 @@ void XmlParserImpl::htmlNormalizeStartTag(VxName& local, VxName& ns, VxName pref
     if (!prefix.isEmpty() || (!ns.isEmpty() && ns != m_htmlRecovery.xhtmlNamespace)) return;
     // The root's name was read before the syntax was known.
     const UnicodeString& text = local.toString();
-    std::u16string name(text.getBuffer(), static_cast<size_t>(text.length()));
-    if (hasUpper(name)) {
-        toLower(name);
+    if (hasUpper(text)) {
+        const std::u16string name = lowered(text);
         local = intern(name.data(), name.size());
         m_qnames.replace(m_qnames.size() - name.size(), name.size(), name);
     }
@@ -65,9 +71,8 @@ void XmlParserImpl::htmlNormalizeStartTag(VxName& local, VxName& ns, VxName pref
         Attribute& a = m_attrs[i];
         if (!a.prefix.isEmpty() || a.ns == m_xmlnsNs) continue;
         const UnicodeString& t = a.local.toString();
-        std::u16string n(t.getBuffer(), static_cast<size_t>(t.length()));
-        if (!hasUpper(n)) continue;
-        toLower(n);
+        if (!hasUpper(t)) continue;
+        const std::u16string n = lowered(t);
         a.local = intern(n.data(), n.size());
     }
 }
@@ -105,8 +110,11 @@ bool XmlParserImpl::htmlBeforeStartTag(VxName prefix, VxName local) {
         r.qname = m_qnameBuf;
     };
     if (m_elements.empty()) {
-        // A document written without its html element gets one.
-        if (m_rootSeen || tag == XmlHtmlRecovery::HTML || !htmlRootImplied()) return false;
+        // A document written without its html element gets one. (Before the syntax is known
+        // the root's name is not yet lower-cased.)
+        if (m_rootSeen || !htmlRootImplied() ||
+            (prefix.isEmpty() && local.toString().caseCompare(UnicodeString(u"html"), 0) == 0))
+            return false;
         hold();
         htmlPushElement(VxName(), r.htmlName, r.xhtmlNamespace, false);
         return true;
@@ -180,6 +188,8 @@ bool XmlParserImpl::htmlEndTag(VxName prefix, VxName local) {
     if (foundOpen) return closeCurrent(true);
     // A stray end tag stands for an empty element of its name.
     r.pending = XmlHtmlRecovery::NONE;
+    if (prefix == m_xmlnsName && !m_features[FEATURE_IGNORE_UNDECLARED_PREFIX])
+        report(XERR_RESERVED_NAMESPACE, uniText(endName));
     VxName ns = prefix.isEmpty() ? r.xhtmlNamespace : getNamespace(prefix);
     if (ns.isEmpty()) {
         // As for a start tag: the prefix must be bound.

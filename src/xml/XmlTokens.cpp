@@ -452,7 +452,9 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         m_rootSeen = false;
         m_rootLocal = VxName();
     }
-    if (prefix == m_xmlnsName && namespaceChecks())
+    // No element may have the xmlns prefix, in HTML syntax either (it could not be written as
+    // XML), unless feature 2 asks for leniency.
+    if (prefix == m_xmlnsName && !m_features[FEATURE_IGNORE_UNDECLARED_PREFIX])
         report(XERR_RESERVED_NAMESPACE, uniText(m_qnameBuf));
     Element el;
     el.prefix = prefix;
@@ -504,7 +506,12 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         if (peek() == '=') {
             ++m_cur;
         } else if (m_html) {
-            // HTML's attribute without a value takes its own name, as XHTML spells it.
+            // HTML's attribute without a value takes its own name, as XHTML spells it; a
+            // namespace declaration without a value declares nothing.
+            if (ap == m_xmlnsName || (ap.isEmpty() && al == m_xmlnsName)) {
+                --count;
+                continue;
+            }
             a.value.assign(m_qnameBuf);
             for (char16_t& ch : a.value)
                 if (ch >= 'A' && ch <= 'Z') ch = static_cast<char16_t>(ch + 32);

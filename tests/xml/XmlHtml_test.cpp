@@ -165,6 +165,13 @@ TEST(XmlHtml, DoctypeWithoutBlanksAndTextBeforeTheRoot) {
     std::string out = dump(*p, false);
     EXPECT_EQ(out.substr(0, 59), "S html{http://www.w3.org/1999/xhtml}|S body{http://www.w3.o");
     EXPECT_TRUE(p->isHTMLSyntax());
+    // An upper-case root is the html element, not content of a supplied one.
+    std::istringstream upper("<!DOCTYPE html>\n<HTML><BODY>x</BODY></HTML>");
+    p->setInput(upper, UnicodeString(), UnicodeString());
+    out = dump(*p, false);
+    for (size_t at; (at = out.find("{http://www.w3.org/1999/xhtml}")) != std::string::npos;)
+        out.erase(at, 30);
+    EXPECT_EQ(out, "S html|S body|T x|E body|E html|");
 }
 
 TEST(XmlHtml, MetaDeclaresEncodingAndLanguage) {
@@ -248,4 +255,18 @@ TEST(XmlHtml, UnquotedValuesHoldOnlyXmlCharacters) {
                      &w),
               "S html|S body|S p title=ab class=cd|E p|E body|E html|");
     EXPECT_EQ(w.codes, (std::vector<unsigned>{0x1834, 0x1834}));
+}
+
+// Names XML cannot write: an element with the xmlns prefix is an error in HTML too, and a
+// namespace declaration without a value declares nothing.
+TEST(XmlHtml, ReservedPrefixes) {
+    Collected w;
+    events("<html><xmlns:a>x</xmlns:a></html>", &w);
+    EXPECT_EQ(w.codes, (std::vector<unsigned>{0x183A}));
+    w.codes.clear();
+    events("<p>a</xmlns:b>", &w);
+    EXPECT_EQ(w.codes, (std::vector<unsigned>{0x1E06, 0x183A}));
+    w.codes.clear();
+    EXPECT_EQ(events("<html xmlns:p xmlns><p>x", &w), "S html|S body|S p|T x|E p|E body|E html|");
+    EXPECT_TRUE(w.codes.empty());
 }
