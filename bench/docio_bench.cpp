@@ -1,19 +1,22 @@
-// Building and writing whole trees: VxDocument::load from a stream against libxml2's
-// xmlReadMemory and pugixml's in-place load, and VxDocument::save against xmlDocDumpMemory,
-// on the generated data-oriented (~50 MB) and mixed-content (~20 MB) documents. Besides the
-// speed, each load reports the heap it keeps (mallinfo2 before and after, tree freed outside the
-// timing) as a multiple of the input size: counter "mem_x". The documents are generated on
-// first run into $VX_BENCH_DATA (default: ./bench-data).
+// Building, freeing and writing whole trees: VxDocument::load from a stream against libxml2's
+// xmlReadMemory (entities expanded, as a user asks for them) and pugixml, and VxDocument::save
+// against xmlDocDumpMemory and pugixml's writer, on the inputs of BenchInputs.h. Every load is
+// timed together with freeing its tree, which every user pays for. Besides the speed, each load
+// reports the heap it keeps (mallinfo2 plus the library's pool pages, before and after) as a
+// multiple of the input size: counter "mem_x".
+//
+// BM_Ratios/<input> runs ours and the peers in turn within each round, so that the state of the
+// shared machine weighs on all alike, and reports ratios of median thread CPU times as counters:
+// load_vs_libxml2, load_vs_pugixml, save_vs_libxml2, save_vs_pugixml (each the peer's time over
+// ours: above 1 means ours is faster), and mem_vs_libxml2 (our loaded document's heap over
+// libxml2's: below 1 means ours is smaller).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,39 +31,16 @@
 #include <vorncommon/dom/VxDocument.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
+#include "BenchInputs.h"
+
 using namespace VornCommon;
+using BenchInputs::cpuSeconds;
+using BenchInputs::median;
 
 namespace {
 
-bool exists(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0;
-}
-
-std::string generatorPath() {
-    const std::string p = std::string(VX_SOURCE_DIR) + "/../shared/bench/gen_xml.py";
-    return exists(p) ? p : std::string();
-}
-
-const std::string& document(const std::string& name) {
-    static std::string data, doc;
-    std::string& slot = name == "data-50m.xml" ? data : doc;
-    if (!slot.empty()) return slot;
-    const char* env = std::getenv("VX_BENCH_DATA");
-    const std::string dir = env ? env : "bench-data";
-    const std::string path = dir + "/" + name;
-    if (!exists(path)) {
-        const std::string cmd =
-            "mkdir -p '" + dir + "' && python3 '" + generatorPath() + "' '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "generator failed: %s\n", cmd.c_str());
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    slot = ss.str();
-    return slot;
-}
+// libxml2 as a user loads a document: entities expanded, no network.
+constexpr int kLibxml2Options = XML_PARSE_NOENT | XML_PARSE_NONET;
 
 // Heap in use: small blocks plus mmapped large ones, plus the pages in use of the library's node
 // pools (mapped by the library itself, so mallinfo2 does not see them; whole 64 KiB pages count,
@@ -75,10 +55,19 @@ void report(benchmark::State& state, size_t bytes, size_t grown) {
     state.counters["mem_x"] = static_cast<double>(grown) / static_cast<double>(bytes);
 }
 
-// ---- load ----
+#ifdef VX_HAVE_PUGIXML
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+#endif
 
-void BM_Load_VornCommon(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
+// ---- load + free ----
+
+void BM_Load_VornCommon(benchmark::State& state, const char* file) {
+    const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
     size_t grown = 0;
     for (auto _ : state) {
@@ -92,14 +81,14 @@ void BM_Load_VornCommon(benchmark::State& state, const char* name) {
         state.PauseTiming();
         grown = heapInUse() - before;
         benchmark::DoNotOptimize(doc->getDocumentElement());
-        doc.reset();
         state.ResumeTiming();
+        doc.reset();
     }
     report(state, bytes.size(), grown);
 }
 
-void BM_Load_Libxml2(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
+void BM_Load_Libxml2(benchmark::State& state, const char* file) {
+    const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
     size_t grown = 0;
     for (auto _ : state) {
@@ -108,19 +97,19 @@ void BM_Load_Libxml2(benchmark::State& state, const char* name) {
         size_t before = heapInUse();
         state.ResumeTiming();
         xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                      nullptr, XML_PARSE_NONET);
+                                      nullptr, kLibxml2Options);
         state.PauseTiming();
         grown = heapInUse() - before;
         if (!doc) state.SkipWithError("libxml2 failed");
-        xmlFreeDoc(doc);
         state.ResumeTiming();
+        xmlFreeDoc(doc);
     }
     report(state, bytes.size(), grown);
 }
 
 // The parser alone, asked everything the loader asks: load minus this is the tree's share.
-void BM_ParseOnly_VornCommon(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
+void BM_ParseOnly_VornCommon(benchmark::State& state, const char* file) {
+    const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
     size_t sink = 0;
     for (auto _ : state) {
@@ -149,21 +138,76 @@ void BM_ParseOnly_VornCommon(benchmark::State& state, const char* name) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-// Ours and libxml2 in turn within each iteration, so that the state of the machine weighs on
-// both alike. Load times here move by 10-40% from one load to the next (fresh pages cost the
-// kernel and the host more at some times than at others), so the counters are ratios of
-// medians over the iterations, which single slow loads do not move: "libxml2_over_ours" is
-// libxml2's median load time over ours (the speed-up), "save_ratio" the same for saving the
-// loaded trees. The time reported is ours.
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+#ifdef VX_HAVE_PUGIXML
+// From the caller's bytes, as a user loads a buffer (pugixml copies it and parses in place).
+void BM_Load_Pugixml(benchmark::State& state, const char* file) {
+    const std::string& bytes = BenchInputs::bytes(file);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        size_t before = heapInUse();
+        state.ResumeTiming();
+        auto* doc = new pugi::xml_document();
+        pugi::xml_parse_result r = doc->load_buffer(bytes.data(), bytes.size());
+        state.PauseTiming();
+        grown = heapInUse() - before;
+        if (!r) state.SkipWithError("pugixml failed");
+        state.ResumeTiming();
+        delete doc;
+    }
+    report(state, bytes.size(), grown);
+}
+#endif
+
+// ---- save ----
+
+void BM_Save_VornCommon(benchmark::State& state, const char* file) {
+    const std::string& bytes = BenchInputs::bytes(file);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    VxPtr<VxDocument> doc(new VxDocument());
+    {
+        std::istringstream in(bytes);
+        doc->load(in);
+    }
+    size_t written = 0;
+    for (auto _ : state) {
+        std::ostringstream out;
+        doc->save(out, nullptr, u"UTF-8");
+        written = out.tellp();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    state.counters["out_MB"] = static_cast<double>(written) / 1e6;
 }
 
-void BM_Interleaved(benchmark::State& state, const char* name) {
+void BM_Save_Libxml2(benchmark::State& state, const char* file) {
+    const std::string& bytes = BenchInputs::bytes(file);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                  kLibxml2Options);
+    if (!doc) return state.SkipWithError("libxml2 failed");
+    size_t written = 0;
+    for (auto _ : state) {
+        xmlChar* mem = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(doc, &mem, &size);
+        written = static_cast<size_t>(size);
+        xmlFree(mem);
+    }
+    xmlFreeDoc(doc);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    state.counters["out_MB"] = static_cast<double>(written) / 1e6;
+}
+
+// ---- interleaved ----
+
+// Ours and libxml2 in turn within each iteration (wall time, loads only, tree freed outside;
+// kept for comparison with earlier runs): "libxml2_over_ours" is libxml2's median load time over
+// ours, "save_ratio" the same for saving the loaded trees.
+void BM_Interleaved(benchmark::State& state, const char* file) {
     using Clock = std::chrono::steady_clock;
-    const std::string& bytes = document(name);
+    const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
     std::vector<double> ours, theirs, oursSave, theirsSave;
     auto seconds = [](Clock::time_point a, Clock::time_point b) {
@@ -204,91 +248,139 @@ void BM_Interleaved(benchmark::State& state, const char* name) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-#ifdef VX_HAVE_PUGIXML
-// In place: the copy of the input becomes part of the tree, so it counts as memory but not time.
-void BM_Load_Pugixml(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
+// All peers in turn in each round, thread CPU time, load timed with the free; the reported time
+// is our load + free.
+void BM_Ratios(benchmark::State& state, const char* file) {
+    const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
-    size_t grown = 0;
+    std::vector<double> load[3], save[3];
+    size_t ourMem = 0, theirMem = 0;
+    // Memory is skipMemory in the second round: the first also fills process-wide tables (the
+    // shared names) once for all later loads.
+    int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        malloc_trim(0);
-        size_t before = heapInUse();
-        char* buf = static_cast<char*>(pugi::get_memory_allocation_function()(bytes.size()));
-        std::copy(bytes.begin(), bytes.end(), buf);
-        state.ResumeTiming();
-        auto* doc = new pugi::xml_document();
-        pugi::xml_parse_result r = doc->load_buffer_inplace_own(buf, bytes.size());
-        state.PauseTiming();
-        grown = heapInUse() - before;
-        if (!r) state.SkipWithError("pugixml failed");
-        delete doc;
-        state.ResumeTiming();
-    }
-    report(state, bytes.size(), grown);
-}
-#endif
-
-// ---- save ----
-
-void BM_Save_VornCommon(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
-    if (bytes.empty()) return state.SkipWithError("document missing");
-    VxPtr<VxDocument> doc(new VxDocument());
-    {
+        const bool skipMemory = round++ != 1;
+        // Ours.
         std::istringstream in(bytes);
+        if (!skipMemory) malloc_trim(0);
+        size_t before = skipMemory ? 0 : heapInUse();
+        double t0 = cpuSeconds();
+        VxPtr<VxDocument> doc(new VxDocument());
         doc->load(in);
-    }
-    size_t written = 0;
-    for (auto _ : state) {
-        std::ostringstream out;
-        doc->save(out, nullptr, u"UTF-8");
-        written = out.tellp();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
-    state.counters["out_MB"] = static_cast<double>(written) / 1e6;
-}
+        double t1 = cpuSeconds();
+        if (!skipMemory) ourMem = heapInUse() - before;
+        std::string saved;
+        double t2 = cpuSeconds();
+        {
+            std::ostringstream out;
+            doc->save(out, nullptr, u"UTF-8");
+            saved = out.str();
+        }
+        double t3 = cpuSeconds();
+        doc.reset();
+        double t4 = cpuSeconds();
+        load[0].push_back(t1 - t0 + t4 - t3);
+        save[0].push_back(t3 - t2);
+        state.SetIterationTime(load[0].back());
 
-void BM_Save_Libxml2(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
-    if (bytes.empty()) return state.SkipWithError("document missing");
-    xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET);
-    if (!doc) return state.SkipWithError("libxml2 failed");
-    size_t written = 0;
-    for (auto _ : state) {
+        // libxml2.
+        if (!skipMemory) {
+            malloc_trim(0);
+            before = heapInUse();
+        }
+        t0 = cpuSeconds();
+        xmlDocPtr x = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                    kLibxml2Options);
+        t1 = cpuSeconds();
+        if (!x) return state.SkipWithError("libxml2 failed");
+        if (!skipMemory) theirMem = heapInUse() - before;
         xmlChar* mem = nullptr;
         int size = 0;
-        xmlDocDumpMemory(doc, &mem, &size);
-        written = static_cast<size_t>(size);
+        t2 = cpuSeconds();
+        xmlDocDumpMemory(x, &mem, &size);
+        t3 = cpuSeconds();
         xmlFree(mem);
+        double t5 = cpuSeconds();
+        xmlFreeDoc(x);
+        t4 = cpuSeconds();
+        load[1].push_back(t1 - t0 + t4 - t5);
+        save[1].push_back(t3 - t2);
+
+#ifdef VX_HAVE_PUGIXML
+        t0 = cpuSeconds();
+        auto* p = new pugi::xml_document();
+        pugi::xml_parse_result r = p->load_buffer(bytes.data(), bytes.size());
+        t1 = cpuSeconds();
+        if (!r) return state.SkipWithError("pugixml failed");
+        {
+            StringWriter w;
+            t2 = cpuSeconds();
+            p->save(w, "", pugi::format_raw);
+            t3 = cpuSeconds();
+        }
+        t5 = cpuSeconds();
+        delete p;
+        t4 = cpuSeconds();
+        load[2].push_back(t1 - t0 + t4 - t5);
+        save[2].push_back(t3 - t2);
+#endif
     }
-    xmlFreeDoc(doc);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
-    state.counters["out_MB"] = static_cast<double>(written) / 1e6;
+    const double ours = median(load[0]), oursSave = median(save[0]);
+    state.counters["load_vs_libxml2"] = median(load[1]) / ours;
+    state.counters["save_vs_libxml2"] = median(save[1]) / oursSave;
+#ifdef VX_HAVE_PUGIXML
+    state.counters["load_vs_pugixml"] = median(load[2]) / ours;
+    state.counters["save_vs_pugixml"] = median(save[2]) / oursSave;
+#endif
+    state.counters["mem_vs_libxml2"] =
+        static_cast<double>(ourMem) / static_cast<double>(std::max<size_t>(theirMem, 1));
+    state.counters["mem_x"] = static_cast<double>(ourMem) / static_cast<double>(bytes.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-#define DOCIO_BENCH(fn)                                                                            \
-    BENCHMARK_CAPTURE(fn, data50m, "data-50m.xml")->Unit(benchmark::kMillisecond)->Iterations(3);  \
-    BENCHMARK_CAPTURE(fn, doc20m, "doc-20m.xml")->Unit(benchmark::kMillisecond)->Iterations(3)
-
-DOCIO_BENCH(BM_Load_VornCommon);
-DOCIO_BENCH(BM_ParseOnly_VornCommon);
-DOCIO_BENCH(BM_Load_Libxml2);
+void registerAll() {
+    using Fn = void (*)(benchmark::State&, const char*);
+    const std::pair<const char*, Fn> perInput[] = {
+        {"BM_Load_VornCommon", &BM_Load_VornCommon},
+        {"BM_ParseOnly_VornCommon", &BM_ParseOnly_VornCommon},
+        {"BM_Load_Libxml2", &BM_Load_Libxml2},
 #ifdef VX_HAVE_PUGIXML
-DOCIO_BENCH(BM_Load_Pugixml);
+        {"BM_Load_Pugixml", &BM_Load_Pugixml},
 #endif
-DOCIO_BENCH(BM_Save_VornCommon);
-DOCIO_BENCH(BM_Save_Libxml2);
-BENCHMARK_CAPTURE(BM_Interleaved, data50m, "data-50m.xml")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(11);
-BENCHMARK_CAPTURE(BM_Interleaved, doc20m, "doc-20m.xml")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(21);
+        {"BM_Save_VornCommon", &BM_Save_VornCommon},
+        {"BM_Save_Libxml2", &BM_Save_Libxml2},
+    };
+    for (const auto& [name, fn] : perInput)
+        for (const BenchInputs::Input& in : BenchInputs::all())
+            benchmark::RegisterBenchmark((std::string(name) + "/" + in.label).c_str(), fn, in.path)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(BenchInputs::exists(in.path) || in.path[0] != '/' ? 3 : 1);
+    benchmark::RegisterBenchmark("BM_Interleaved/data50m", &BM_Interleaved, "data-50m.xml")
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(11);
+    benchmark::RegisterBenchmark("BM_Interleaved/doc20m", &BM_Interleaved, "doc-20m.xml")
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(21);
+    for (const BenchInputs::Input& in : BenchInputs::all()) {
+        struct stat st;
+        const size_t size = stat(in.path, &st) == 0 ? static_cast<size_t>(st.st_size) : 50u << 20;
+        benchmark::RegisterBenchmark((std::string("BM_Ratios/") + in.label).c_str(), &BM_Ratios,
+                                     in.path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(BenchInputs::roundsFor(size));
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

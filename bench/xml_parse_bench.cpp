@@ -1,101 +1,69 @@
-// Parsing speed of XmlParserImpl against expat and libxml2's reader on the generated
-// data-oriented (~50 MB) and mixed-content (~20 MB) documents, all from memory. Each parser
-// touches every name, attribute and text. The documents are generated on first run into
-// $VX_BENCH_DATA (default: ./bench-data) by the shared deterministic generator.
+// Parsing speed of XmlParserImpl against expat (namespaces on) and libxml2's reader on the
+// inputs of BenchInputs.h, all from memory, with ICU's UTF-8 to UTF-16 conversion of the same
+// bytes as the floor no parser that hands out UTF-16 can go below. Each parser touches every
+// name, attribute and text.
+//
+// BM_PullRatios/<input> runs all four in turn within each round and reports ratios of median
+// thread CPU times as counters: vs_expat and vs_libxml2_reader (the peer's time over ours: above
+// 1 means ours is faster) and over_floor (our time over the conversion's).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
 
 #ifdef VX_HAVE_EXPAT
 #include <expat.h>
 #endif
 #include <libxml/xmlreader.h>
+#include <unicode/ustring.h>
+
+#include <sstream>
 
 #include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
+#include "BenchInputs.h"
 #include "xml/XmlParserImpl.h"
 
 using namespace VornCommon;
 
 namespace {
 
-bool exists(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0;
-}
-
-std::string dataDir() {
-    const char* env = std::getenv("VX_BENCH_DATA");
-    return env ? env : "bench-data";
-}
-
 const std::string& document(const char* name) {
-    static std::string data, doc;
-    std::string& slot = std::string(name) == "data-50m.xml" ? data : doc;
-    if (!slot.empty()) return slot;
-    const std::string dir = dataDir();
-    const std::string path = dir + "/" + name;
-    if (!exists(path)) {
-        const std::string gen = std::string(VX_SOURCE_DIR) + "/../shared/bench/gen_xml.py";
-        const std::string cmd = "mkdir -p '" + dir + "' && python3 '" + gen + "' '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "generator failed: %s\n", cmd.c_str());
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    slot = ss.str();
-    return slot;
+    return BenchInputs::bytes(name);
 }
 
-// ---- XmlParserImpl through the public interface ----
+// ---- one run of each, on bytes the caller holds ----
 
-void BM_VornCommon(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
-    if (bytes.empty()) {
-        state.SkipWithError("document missing");
-        return;
-    }
+// Ours from a stream the caller built (building it copies the bytes; the peers read the same
+// memory without a copy).
+size_t runOurs(std::istream& in) {
     size_t sink = 0;
-    for (auto _ : state) {
-        // Building the stream copies the bytes; the peers read the same memory without a copy.
-        state.PauseTiming();
-        std::istringstream in(bytes);
-        state.ResumeTiming();
-        VxPtr<VxXmlParser> p(new XmlParserImpl());
-        p->setFeature(VxXmlParser::FEATURE_SKIP_DOCTYPE, true);
-        p->setInput(in, UnicodeString(), UnicodeString());
-        for (;;) {
-            VxXmlParser::EventType t = p->next();
-            if (t == VxXmlParser::END_DOCUMENT) break;
-            if (t == VxXmlParser::START_TAG) {
-                sink += static_cast<size_t>(p->getName().getValue());
-                sink += static_cast<size_t>(p->getNamespace().getValue());
-                int n = p->getAttributeCount();
-                for (int i = 0; i < n; ++i) {
-                    sink += static_cast<size_t>(p->getAttributeName(i).getValue());
-                    sink += static_cast<size_t>(p->getAttributeValue(i).length());
-                }
-            } else if (t == VxXmlParser::TEXT) {
-                sink += static_cast<size_t>(p->getText().length());
-            } else {
-                sink += static_cast<size_t>(p->getName().getValue());
+    VxPtr<VxXmlParser> p(new XmlParserImpl());
+    p->setFeature(VxXmlParser::FEATURE_SKIP_DOCTYPE, true);
+    p->setInput(in, UnicodeString(), UnicodeString());
+    for (;;) {
+        VxXmlParser::EventType t = p->next();
+        if (t == VxXmlParser::END_DOCUMENT) break;
+        if (t == VxXmlParser::START_TAG) {
+            sink += static_cast<size_t>(p->getName().getValue());
+            sink += static_cast<size_t>(p->getNamespace().getValue());
+            int n = p->getAttributeCount();
+            for (int i = 0; i < n; ++i) {
+                sink += static_cast<size_t>(p->getAttributeName(i).getValue());
+                sink += static_cast<size_t>(p->getAttributeValue(i).length());
             }
+        } else if (t == VxXmlParser::TEXT) {
+            sink += static_cast<size_t>(p->getText().length());
+        } else {
+            sink += static_cast<size_t>(p->getName().getValue());
         }
     }
-    benchmark::DoNotOptimize(sink);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(bytes.size()));
+    return sink;
 }
-
-// ---- expat, namespace-aware SAX ----
 
 #ifdef VX_HAVE_EXPAT
 struct ExpatSink {
@@ -116,73 +84,178 @@ void XMLCALL expatText(void* u, const XML_Char*, int len) {
     static_cast<ExpatSink*>(u)->n += static_cast<size_t>(len);
 }
 
-void BM_Expat(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
-    ExpatSink sink;
-    for (auto _ : state) {
-        XML_Parser p = XML_ParserCreateNS(nullptr, '\x01');
-        XML_SetUserData(p, &sink);
-        XML_SetElementHandler(p, &expatStart, &expatEnd);
-        XML_SetCharacterDataHandler(p, &expatText);
-        if (XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), 1) != XML_STATUS_OK)
-            state.SkipWithError("expat failed");
-        XML_ParserFree(p);
-    }
-    benchmark::DoNotOptimize(sink.n);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(bytes.size()));
+// Namespace-aware SAX; false on a parse error.
+bool runExpat(const std::string& bytes, size_t& sink) {
+    ExpatSink s;
+    XML_Parser p = XML_ParserCreateNS(nullptr, '\x01');
+    XML_SetUserData(p, &s);
+    XML_SetElementHandler(p, &expatStart, &expatEnd);
+    XML_SetCharacterDataHandler(p, &expatText);
+    const bool ok = XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(p);
+    sink += s.n;
+    return ok;
 }
 #endif
 
-// ---- libxml2 xmlTextReader ----
-
-void BM_Libxml2Reader(benchmark::State& state, const char* name) {
-    const std::string& bytes = document(name);
+// xmlTextReader with entities expanded, as a user reads a document with an internal subset.
+size_t runReader(const std::string& bytes) {
     size_t sink = 0;
-    for (auto _ : state) {
-        xmlTextReaderPtr r =
-            xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, 0);
-        while (xmlTextReaderRead(r) == 1) {
-            int type = xmlTextReaderNodeType(r);
-            if (type == XML_READER_TYPE_ELEMENT) {
-                const xmlChar* n = xmlTextReaderConstLocalName(r);
-                sink += n ? std::strlen(reinterpret_cast<const char*>(n)) : 0;
-                while (xmlTextReaderMoveToNextAttribute(r) == 1) {
-                    const xmlChar* v = xmlTextReaderConstValue(r);
-                    sink += v ? std::strlen(reinterpret_cast<const char*>(v)) : 0;
-                }
-            } else if (type == XML_READER_TYPE_TEXT ||
-                       type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+    xmlTextReaderPtr r = xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                            nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
+    while (xmlTextReaderRead(r) == 1) {
+        int type = xmlTextReaderNodeType(r);
+        if (type == XML_READER_TYPE_ELEMENT) {
+            const xmlChar* n = xmlTextReaderConstLocalName(r);
+            sink += n ? std::strlen(reinterpret_cast<const char*>(n)) : 0;
+            while (xmlTextReaderMoveToNextAttribute(r) == 1) {
                 const xmlChar* v = xmlTextReaderConstValue(r);
                 sink += v ? std::strlen(reinterpret_cast<const char*>(v)) : 0;
             }
+        } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+            const xmlChar* v = xmlTextReaderConstValue(r);
+            sink += v ? std::strlen(reinterpret_cast<const char*>(v)) : 0;
         }
-        xmlFreeTextReader(r);
+    }
+    xmlFreeTextReader(r);
+    return sink;
+}
+
+// The floor: ICU's UTF-8 to UTF-16 conversion of the whole input into a buffer it allocates.
+size_t runFloor(const std::string& bytes) {
+    std::vector<UChar> out(bytes.size() + 1);
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, bytes.data(),
+                  static_cast<int32_t>(bytes.size()), &status);
+    return U_SUCCESS(status) ? static_cast<size_t>(length) : 0;
+}
+
+// ---- one parser per benchmark ----
+
+void BM_VornCommon(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t sink = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::istringstream in(bytes);
+        state.ResumeTiming();
+        sink += runOurs(in);
     }
     benchmark::DoNotOptimize(sink);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(bytes.size()));
 }
 
+#ifdef VX_HAVE_EXPAT
+void BM_Expat(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t sink = 0;
+    for (auto _ : state)
+        if (!runExpat(bytes, sink)) state.SkipWithError("expat failed");
+    benchmark::DoNotOptimize(sink);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+}
+#endif
+
+void BM_Libxml2Reader(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t sink = 0;
+    for (auto _ : state) sink += runReader(bytes);
+    benchmark::DoNotOptimize(sink);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+}
+
+void BM_ConversionFloor(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    size_t sink = 0;
+    for (auto _ : state) sink += runFloor(bytes);
+    benchmark::DoNotOptimize(sink);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+}
+
+// ---- all in turn ----
+
+void BM_PullRatios(benchmark::State& state, const char* name) {
+    using BenchInputs::cpuSeconds;
+    using BenchInputs::median;
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    std::vector<double> ours, expat, reader, floor;
+    size_t sink = 0;
+    for (auto _ : state) {
+        std::istringstream in(bytes);
+        double t0 = cpuSeconds();
+        sink += runOurs(in);
+        double t1 = cpuSeconds();
+        ours.push_back(t1 - t0);
+        state.SetIterationTime(ours.back());
+#ifdef VX_HAVE_EXPAT
+        t0 = cpuSeconds();
+        if (!runExpat(bytes, sink)) return state.SkipWithError("expat failed");
+        t1 = cpuSeconds();
+        expat.push_back(t1 - t0);
+#endif
+        t0 = cpuSeconds();
+        sink += runReader(bytes);
+        t1 = cpuSeconds();
+        reader.push_back(t1 - t0);
+        t0 = cpuSeconds();
+        sink += runFloor(bytes);
+        t1 = cpuSeconds();
+        floor.push_back(t1 - t0);
+    }
+    benchmark::DoNotOptimize(sink);
+    const double m = BenchInputs::median(ours);
+#ifdef VX_HAVE_EXPAT
+    state.counters["vs_expat"] = median(expat) / m;
+#endif
+    state.counters["vs_libxml2_reader"] = median(reader) / m;
+    state.counters["over_floor"] = m / median(floor);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+}
+
+void registerAll() {
+    using Fn = void (*)(benchmark::State&, const char*);
+    const std::pair<const char*, Fn> perInput[] = {
+        {"BM_VornCommon", &BM_VornCommon},
+#ifdef VX_HAVE_EXPAT
+        {"BM_Expat", &BM_Expat},
+#endif
+        {"BM_Libxml2Reader", &BM_Libxml2Reader},
+        {"BM_ConversionFloor", &BM_ConversionFloor},
+    };
+    for (const BenchInputs::Input& in : BenchInputs::all())
+        for (const auto& [fname, fn] : perInput)
+            benchmark::RegisterBenchmark((std::string(fname) + "/" + in.label).c_str(), fn, in.path)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(2.0);
+    for (const BenchInputs::Input& in : BenchInputs::all()) {
+        struct stat st;
+        const size_t size = stat(in.path, &st) == 0 ? static_cast<size_t>(st.st_size) : 50u << 20;
+        benchmark::RegisterBenchmark((std::string("BM_PullRatios/") + in.label).c_str(),
+                                     &BM_PullRatios, in.path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(BenchInputs::roundsFor(size) * 2 + 1);
+    }
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(BM_VornCommon, data50m, "data-50m.xml")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-#ifdef VX_HAVE_EXPAT
-BENCHMARK_CAPTURE(BM_Expat, data50m, "data-50m.xml")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-#endif
-BENCHMARK_CAPTURE(BM_Libxml2Reader, data50m, "data-50m.xml")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_VornCommon, doc20m, "doc-20m.xml")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-#ifdef VX_HAVE_EXPAT
-BENCHMARK_CAPTURE(BM_Expat, doc20m, "doc-20m.xml")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-#endif
-BENCHMARK_CAPTURE(BM_Libxml2Reader, doc20m, "doc-20m.xml")
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

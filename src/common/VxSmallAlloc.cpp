@@ -15,6 +15,7 @@
 #define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it and pages fault in as usual
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -56,6 +57,10 @@ constexpr std::size_t kChunkPages = 32;
 constexpr std::size_t kChunkSize = kChunkPages * kPageSize;
 // ... and up to this many empty ones are kept for reuse instead of being unmapped.
 constexpr std::size_t kKeptPages = 32;
+// Pages beyond those go back to the system this many at a time, neighbours in one call: a tree
+// freed page by page would otherwise cost a call, a split of the mapping and a TLB flush per
+// page.
+constexpr std::size_t kReleaseBatch = 24;
 
 struct Heap;
 
@@ -102,6 +107,8 @@ struct PageSource {
     std::mutex lock;
     Page* kept = nullptr; // linked through `next`
     std::size_t keptCount = 0;
+    Page* releasing[kReleaseBatch]; // waiting to be unmapped together
+    std::size_t releaseCount = 0;
 
     Page* take() {
         {
@@ -110,6 +117,11 @@ struct PageSource {
                 Page* pg = kept;
                 kept = pg->next;
                 --keptCount;
+                g_inUse.fetch_add(kPageSize, std::memory_order_relaxed);
+                return pg;
+            }
+            if (releaseCount) {
+                Page* pg = releasing[--releaseCount];
                 g_inUse.fetch_add(kPageSize, std::memory_order_relaxed);
                 return pg;
             }
@@ -143,6 +155,7 @@ struct PageSource {
     void give(Page* pg) {
         g_inUse.fetch_sub(kPageSize, std::memory_order_relaxed);
         VX_UNPOISON(pageBase(pg), kPageSize);
+        char* batch[kReleaseBatch];
         {
             std::lock_guard<std::mutex> g(lock);
             if (keptCount < kKeptPages) {
@@ -151,9 +164,19 @@ struct PageSource {
                 ++keptCount;
                 return;
             }
+            releasing[releaseCount++] = pg;
+            if (releaseCount < kReleaseBatch) return;
+            for (std::size_t i = 0; i < kReleaseBatch; ++i) batch[i] = pageBase(releasing[i]);
+            releaseCount = 0;
         }
-        munmap(pageBase(pg), kPageSize);
-        g_reserved.fetch_sub(kPageSize, std::memory_order_relaxed);
+        std::sort(batch, batch + kReleaseBatch);
+        for (std::size_t i = 0; i < kReleaseBatch;) {
+            std::size_t j = i + 1;
+            while (j < kReleaseBatch && batch[j] == batch[j - 1] + kPageSize) ++j;
+            munmap(batch[i], (j - i) * kPageSize);
+            i = j;
+        }
+        g_reserved.fetch_sub(kReleaseBatch * kPageSize, std::memory_order_relaxed);
     }
 };
 

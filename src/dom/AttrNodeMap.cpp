@@ -20,7 +20,13 @@ void AttrNodeMap::clear() {
         VxNode* next = a->nextSibling;
         a->nextSibling = nullptr;
         a->parent = nullptr;
-        a->release();
+        if (a->getRefCount() == 1) {
+            // The map is its only owner: no locked instruction to free it.
+            a->decrementRefCount();
+            delete a;
+        } else {
+            a->release();
+        }
         a = next;
     }
 }

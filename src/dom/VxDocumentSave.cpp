@@ -2,7 +2,9 @@
 #include <vorncommon/dom/VxDocument.h>
 
 #include <sstream>
+#include <typeinfo>
 
+#include <vorncommon/dom/VxAttr.h>
 #include <vorncommon/dom/VxNodeIterator.h>
 #include <vorncommon/dom/VxNodeList.h>
 #include <vorncommon/dom/VxTextNode.h>
@@ -28,6 +30,17 @@ void writeAttributes(VxXmlSerializer* s, VxNode* element, bool svg) {
     VxNamedNodeMap* map = element->getAttributes();
     if (!map) return;
     for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a)) {
+        const std::type_info& type = typeid(*a);
+        if (type == typeid(AttrNS) || type == typeid(Attr)) {
+            // The library's own attribute holding a plain string (nearly every loaded one): its
+            // text lent as it is stored, without copying the value (a locked count up and down).
+            const VxNamedValue& stored = static_cast<Attr*>(a)->storedValue();
+            if (stored.isString() && !stored.isLiteralString() && !stored.isUriString()) {
+                s->attribute(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
+                             stored.getStringAlias());
+                continue;
+            }
+        }
         VxValue v = a->getNodeValue();
         if (v.isNull()) continue;
         VxName ns = a->getNamespaceUri();

@@ -321,16 +321,21 @@ void VxNode::dropChild(VxNode* child, VxNode*& orphans) {
     child->parent = nullptr;
     child->nextSibling = nullptr;
     child->previousSibling = nullptr;
-    if (child->lastChild && child->getRefCount() == 1) {
-        // This release frees the child: take its children over so that its destructor has
-        // nothing left to free recursively. They wait on `orphans`, chained by previousSibling.
-        VxNode* last = child->lastChild;
+    if (child->getRefCount() != 1) {
+        child->release(); // held elsewhere too: it stays, with its subtree
+        return;
+    }
+    // Only the parent holds it, so this drop frees it. Its children wait on `orphans`, chained
+    // by previousSibling, so that its destructor has nothing left to free recursively; each has
+    // its links cleared when its own turn comes (one visit per node instead of two). The count
+    // goes down without a locked instruction: nobody else owns the node.
+    if (VxNode* last = child->lastChild) {
         child->lastChild = nullptr;
-        for (VxNode* c = last; c; c = c->previousSibling) c->parent = nullptr;
         last->nextSibling->previousSibling = orphans; // the first child's link was null
         orphans = last;
     }
-    child->release();
+    child->decrementRefCount();
+    delete child;
 }
 
 long VxNode::removeAllChildNodes() {

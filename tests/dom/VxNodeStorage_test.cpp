@@ -172,3 +172,27 @@ TEST(VxNodeStorage, TextSharingItsNodesBlockRoundTrips) {
     }
     EXPECT_EQ(parent->removeAllChildNodes(), made);
 }
+
+TEST(VxNodeStorage, FreeingTheDocumentLeavesHeldNodesWhole) {
+    // Freed as a whole: the held element keeps its subtree and loses its parent and siblings;
+    // the held attribute of a freed element keeps its value and loses its owner.
+    VxPtr<VxDocument> doc =
+        loaded("<r><a><b k='v'><c>1</c><c>2</c></b><d/></a><a><b k='w'/></a></r>");
+    VxNode* a = doc->getDocumentElement()->getFirstChild();
+    VxPtr<VxNode> b = a->getFirstChild();
+    VxPtr<VxAttr> k = static_cast<VxElement*>(a->getNextSibling()->getFirstChild())
+                          ->getAttributeNode(VxName(u"k"));
+    ASSERT_TRUE(b && k);
+    doc.reset();
+
+    EXPECT_EQ(nullptr, b->getParentNode());
+    EXPECT_EQ(nullptr, b->getNextSibling());
+    EXPECT_EQ(nullptr, b->getPreviousSibling());
+    EXPECT_EQ(2, b->getChildNodeCount());
+    EXPECT_EQ("2", utf8(b->getLastChild()->getInnerText()));
+    EXPECT_EQ(b.get(), b->getFirstChild()->getParentNode());
+    EXPECT_EQ("v", utf8(static_cast<VxElement*>(b.get())->getAttribute(VxName(u"k"))));
+    EXPECT_EQ(1, b->getRefCount());
+    EXPECT_EQ("w", utf8(k->getText()));
+    EXPECT_EQ(nullptr, k->getOwnerElement());
+}

@@ -46,6 +46,8 @@ public:
     void setValue(const VxValue& v) override { value.setValue(v); }
     /// Moves `v` in; unlike setValue, not an override point (the loader's form).
     void takeValue(VxValue&& v) { value.setValue(std::move(v)); }
+    /// The stored value itself, without a copy (its name bits hold the attribute's name).
+    const VxNamedValue& storedValue() const { return value; }
 
 protected:
     /// Name part: the (local) name; value part: the attribute's value.
