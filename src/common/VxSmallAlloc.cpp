@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -61,6 +62,10 @@ constexpr std::size_t kKeptPages = 32;
 // freed page by page would otherwise cost a call, a split of the mapping and a TLB flush per
 // page.
 constexpr std::size_t kReleaseBatch = 24;
+// Their memory goes back lazily (MADV_FREE): the kernel takes it when it needs it, and until
+// then the next document reuses it without mapping and faulting it in again. Up to this many
+// such pages stay mapped; beyond them pages are unmapped.
+constexpr std::size_t kLazyPages = 4096;
 
 struct Heap;
 
@@ -109,6 +114,9 @@ struct PageSource {
     std::size_t keptCount = 0;
     Page* releasing[kReleaseBatch]; // waiting to be unmapped together
     std::size_t releaseCount = 0;
+    // Pages given back lazily. Their contents (headers included) may be gone, so they are
+    // listed here rather than linked through themselves.
+    std::vector<char*> lazy;
 
     Page* take() {
         {
@@ -124,6 +132,13 @@ struct PageSource {
                 Page* pg = releasing[--releaseCount];
                 g_inUse.fetch_add(kPageSize, std::memory_order_relaxed);
                 return pg;
+            }
+            if (!lazy.empty()) {
+                char* base = lazy.back();
+                lazy.pop_back();
+                g_reserved.fetch_add(kPageSize, std::memory_order_relaxed);
+                g_inUse.fetch_add(kPageSize, std::memory_order_relaxed);
+                return headerOf(base);
             }
         }
         // Map a chunk aligned to its own size, over-mapping and trimming both ends, so that its
@@ -170,13 +185,27 @@ struct PageSource {
             releaseCount = 0;
         }
         std::sort(batch, batch + kReleaseBatch);
+        std::size_t lazyRoom = 0;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            lazyRoom = lazy.size() < kLazyPages ? kLazyPages - lazy.size() : 0;
+        }
+        const bool keepMapped = lazyRoom >= kReleaseBatch;
         for (std::size_t i = 0; i < kReleaseBatch;) {
             std::size_t j = i + 1;
             while (j < kReleaseBatch && batch[j] == batch[j - 1] + kPageSize) ++j;
-            munmap(batch[i], (j - i) * kPageSize);
+            if (!keepMapped || madvise(batch[i], (j - i) * kPageSize, MADV_FREE) != 0)
+                munmap(batch[i], (j - i) * kPageSize);
+            else
+                lazyMapped(batch + i, j - i);
             i = j;
         }
         g_reserved.fetch_sub(kReleaseBatch * kPageSize, std::memory_order_relaxed);
+    }
+
+    void lazyMapped(char** bases, std::size_t n) {
+        std::lock_guard<std::mutex> g(lock);
+        lazy.insert(lazy.end(), bases, bases + n);
     }
 };
 

@@ -24,7 +24,8 @@ void* allocate(std::size_t size);
 void deallocate(void* block, std::size_t size) noexcept;
 
 /// Bytes the pools hold from the system at present: pages in use, pages kept for reuse and the
-/// unused part of the last chunk mapped.
+/// unused part of the last chunk mapped. Pages given back lazily (whose memory the system may
+/// take at any time, and which are reused while it has not) are not counted.
 std::size_t reservedBytes() noexcept;
 /// Bytes of the pages that hold blocks (used or free) at present: what the pools take in the
 /// sense in which a heap counts its chunks in use.
