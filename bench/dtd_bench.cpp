@@ -5,7 +5,6 @@
 // read every time). "vs_internal" is each run's CPU time over the internal-subset run's.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,18 +13,14 @@
 #include <vorncommon/xml/VxXmlParser.h>
 
 #include "xml/XmlDtdCache.h"
+#include "BenchInputs.h"
 #include "xml/XmlParserImpl.h"
 
 using namespace VornCommon;
 
 namespace {
 
-// The ratios compare CPU time of this thread: the machine may be busy with other work.
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using BenchInputs::cpuSeconds;
 
 std::string declarations() {
     std::string d;

@@ -4,7 +4,6 @@
 // "speed_vs_libxml2" (libxml2's CPU time / ours; above 1 is faster).
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,18 +16,14 @@
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/xml/VxXmlParser.h>
 
+#include "BenchInputs.h"
 #include "xml/XmlParserImpl.h"
 
 using namespace VornCommon;
 
 namespace {
 
-// The ratios compare CPU time of this thread: the machine may be busy with other work.
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using BenchInputs::cpuSeconds;
 
 const std::vector<std::string>& corpus() {
     static std::vector<std::string> pages;
