@@ -20,10 +20,6 @@ UnicodeString referenceText(VxName name) {
 constexpr uint64_t kExpansionAllowance = 2u * 1024 * 1024;
 constexpr uint64_t kExpansionFactor = 16;
 
-UnicodeString uniText(const std::u16string& s) {
-    return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
-}
-
 UnicodeString charText(int32_t c) {
     if (c < 0) return UnicodeString(u"end of input");
     return UnicodeString(static_cast<UChar32>(c));

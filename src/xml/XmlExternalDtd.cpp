@@ -22,10 +22,6 @@ std::u16string u16(const UnicodeString& s) {
     return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
 }
 
-UnicodeString uni(const std::u16string& s) {
-    return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
-}
-
 } // namespace
 
 void XmlParserImpl::readTextDeclaration() {
@@ -102,7 +98,7 @@ bool XmlParserImpl::readConditionalSection() {
                c < 0 ? UnicodeString(u"end of input") : UnicodeString(static_cast<UChar32>(c)));
     }
     if (keyword == u"INCLUDE") return true;
-    if (keyword != u"IGNORE") report(XERR_UNEXPECTED_SECTION, uni(keyword));
+    if (keyword != u"IGNORE") report(XERR_UNEXPECTED_SECTION, uniText(keyword));
     // Skip to the matching "]]>", over nested sections.
     for (int depth = 1; depth > 0;) {
         const int32_t c = peek();
@@ -147,7 +143,8 @@ const XmlParserImpl::ExternalText* XmlParserImpl::externalEntityText(VxName name
     // Relative identifiers of the document's own declarations resolve against the document;
     // those of an external DTD were resolved against the DTD when it was read.
     const UnicodeString base = !m_inputUri.isEmpty() ? m_inputUri : m_baseUri;
-    VxUri uri = base.isEmpty() ? VxUri(uni(def.systemId)) : VxUri(VxUri(base), uni(def.systemId));
+    VxUri uri =
+        base.isEmpty() ? VxUri(uniText(def.systemId)) : VxUri(VxUri(base), uniText(def.systemId));
     try {
         std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
         if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.toString());
@@ -172,7 +169,7 @@ const XmlParserImpl::ExternalText* XmlParserImpl::externalEntityText(VxName name
 void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
                                     const std::u16string& systemId) {
     const UnicodeString base = !m_inputUri.isEmpty() ? m_inputUri : m_baseUri;
-    VxUri uri = base.isEmpty() ? VxUri(uni(systemId)) : VxUri(VxUri(base), uni(systemId));
+    VxUri uri = base.isEmpty() ? VxUri(uniText(systemId)) : VxUri(VxUri(base), uniText(systemId));
     const std::u16string key = u16(uri.toString()) + u'\n' + publicId;
     // The document's own parameter entities come first and may steer the DTD (conditional
     // sections): such a reading is the document's own and is not cached.
@@ -212,7 +209,8 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
                     e.external = def.external;
                     e.unparsed = def.unparsed;
                     // External entities of the DTD resolve against the DTD's own location.
-                    if (def.external) e.systemId = u16(VxUri(uri, uni(def.systemId)).toString());
+                    if (def.external)
+                        e.systemId = u16(VxUri(uri, uniText(def.systemId)).toString());
                     out.push_back(std::move(e));
                 }
             };

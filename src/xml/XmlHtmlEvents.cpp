@@ -11,10 +11,6 @@ using Tag = XmlHtmlRecovery::Tag;
 
 namespace {
 
-UnicodeString uniText(const std::u16string& s) {
-    return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
-}
-
 bool hasUpper(const UnicodeString& s) {
     const char16_t* p = s.getBuffer();
     for (int32_t i = 0, n = s.length(); i < n; ++i)
@@ -22,15 +18,10 @@ bool hasUpper(const UnicodeString& s) {
     return false;
 }
 
-void toLower(std::u16string& s) {
-    for (char16_t& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
-}
-
 /// The name's text in lower case (ASCII letters only, as HTML compares names).
 std::u16string lowered(const UnicodeString& s) {
     std::u16string out(s.getBuffer(), static_cast<size_t>(s.length()));
-    toLower(out);
+    lowerAscii(out);
     return out;
 }
 
@@ -286,7 +277,7 @@ void XmlParserImpl::htmlAfterStartTag(Tag tag) {
         else if (n == UnicodeString(u"content"))
             content = a.value;
     }
-    toLower(httpEquiv);
+    lowerAscii(httpEquiv);
     if (httpEquiv == u"content-language") {
         m_language = uniText(content);
         return;
@@ -295,7 +286,7 @@ void XmlParserImpl::htmlAfterStartTag(Tag tag) {
     // A declaration read while the decoder has not read ahead (before the root) applies at once;
     // later ones were found by the look ahead at the root.
     if (!charset.empty() && m_declPhase && htmlEncodingOpen()) {
-        toLower(charset);
+        lowerAscii(charset);
         applyEncoding(uniText(charset), true);
         m_encodingChosen = true;
     }

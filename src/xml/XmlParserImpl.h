@@ -88,6 +88,17 @@ enum XmlErrorCode : unsigned short {
     XERR_W_UNDEFINED_ENTITY = 0x1E1E,
 };
 
+/// One of the parser's UTF-16 strings as an ICU string (messages, the public interface).
+inline UnicodeString uniText(const std::u16string& s) {
+    return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
+}
+
+/// Lower-cases the ASCII letters of `s`, as HTML compares names.
+inline void lowerAscii(std::u16string& s) {
+    for (char16_t& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
+}
+
 /// The parser's message for a code and up to two argument texts.
 UnicodeString xmlErrorMessage(unsigned short code, const UnicodeString& a1,
                               const UnicodeString& a2);

@@ -14,10 +14,6 @@ using XmlChars::kAscii;
 
 namespace {
 
-UnicodeString uniText(const std::u16string& s) {
-    return UnicodeString(s.data(), static_cast<int32_t>(s.size()));
-}
-
 UnicodeString charText(int32_t c) {
     if (c < 0) return UnicodeString(u"end of input");
     return UnicodeString(static_cast<UChar32>(c));
@@ -513,8 +509,7 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
                 continue;
             }
             a.value.assign(m_qnameBuf);
-            for (char16_t& ch : a.value)
-                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char16_t>(ch + 32);
+            lowerAscii(a.value);
             continue;
         } else {
             report(XERR_MISSING_EQUALS);
