@@ -181,10 +181,15 @@ bool OleCompFile::buildFAT() {
         }
     }
     fat.assign(fatSectors.size() * perSector, 0xFFFFFFFFu);
-    for (size_t k = 0; k < fatSectors.size(); ++k) {
-        if (!readSector(fatSectors[k], sectorBuffer)) return false;
+    return readTable(fatSectors, fat);
+}
+
+bool OleCompFile::readTable(const std::vector<uint32_t>& sectors, std::vector<uint32_t>& table) {
+    const uint32_t perSector = static_cast<uint32_t>(getLongsPerBlock());
+    for (size_t k = 0; k < sectors.size(); ++k) {
+        if (!readSector(sectors[k], sectorBuffer)) return false;
         for (uint32_t i = 0; i < perSector; ++i)
-            fat[k * perSector + i] = get32(sectorBuffer.data() + 4 * i);
+            table[k * perSector + i] = get32(sectorBuffer.data() + 4 * i);
     }
     return true;
 }
@@ -195,12 +200,7 @@ bool OleCompFile::buildMiniFAT() {
     const uint32_t perSector = static_cast<uint32_t>(getLongsPerBlock());
     const std::vector<uint32_t> sectors = chainOf(miniFatStart, false, numMiniFatSectors);
     miniFat.assign(static_cast<size_t>(numMiniFatSectors) * perSector, 0xFFFFFFFFu);
-    for (size_t k = 0; k < sectors.size(); ++k) {
-        if (!readSector(sectors[k], sectorBuffer)) return false;
-        for (uint32_t i = 0; i < perSector; ++i)
-            miniFat[k * perSector + i] = get32(sectorBuffer.data() + 4 * i);
-    }
-    return true;
+    return readTable(sectors, miniFat);
 }
 
 bool OleCompFile::buildDirInfo() {

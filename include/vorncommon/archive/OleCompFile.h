@@ -202,6 +202,8 @@ protected:
 private:
     friend class OleStream;
     bool readSector(uint32_t sector, std::vector<unsigned char>& out);
+    /// Reads the table sectors `sectors` into `table` (sized for them), in order.
+    bool readTable(const std::vector<uint32_t>& sectors, std::vector<uint32_t>& table);
     uint32_t get32(const unsigned char* p) const;
     /// The chain starting at `start` in the FAT or mini-FAT, at most `limit` sectors.
     std::vector<uint32_t> chainOf(uint32_t start, bool mini, uint64_t limit) const;
