@@ -5,8 +5,8 @@
 #ifndef VORNCOMMON_BENCH_BENCHINPUTS_H
 #define VORNCOMMON_BENCH_BENCHINPUTS_H
 
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,9 +82,12 @@ inline const std::string& bytes(const std::string& file) {
 // CPU time of the calling thread: the machine is shared, and wall time would count the other
 // users' work.
 inline double cpuSeconds() {
-    struct timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    rusage ru;
+    getrusage(RUSAGE_THREAD, &ru);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(ru.ru_utime) + seconds(ru.ru_stime);
 }
 
 inline double median(std::vector<double> v) {
