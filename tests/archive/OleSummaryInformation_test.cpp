@@ -56,7 +56,9 @@ TEST(OleSummaryInformation, CodePages) {
         EXPECT_EQ(info.getCodePageName(), c.encoding);
         VxValue cp;
         EXPECT_EQ(info.getProperty(1, cp) > 0, c.codePage >= 0);
-        if (c.codePage >= 0) EXPECT_EQ(cp.getIntegerValue(), c.codePage);
+        if (c.codePage >= 0) {
+            EXPECT_EQ(cp.getIntegerValue(), c.codePage);
+        }
     }
 }
 
