@@ -5,8 +5,8 @@
 #ifndef VORNCOMMON_BENCH_BENCHINPUTS_H
 #define VORNCOMMON_BENCH_BENCHINPUTS_H
 
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,14 +80,30 @@ inline const std::string& bytes(const std::string& file) {
 }
 
 // CPU time of the calling thread: the machine is shared, and wall time would count the other
-// users' work.
+// users' work. The per-thread clock is exact to the nanosecond; the resource-usage counters
+// advance only at scheduler ticks.
 inline double cpuSeconds() {
-    rusage ru;
-    getrusage(RUSAGE_THREAD, &ru);
-    auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-    };
-    return seconds(ru.ru_utime) + seconds(ru.ru_stime);
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Shortest CPU time one sample of a ratio may take: below it the clock's resolution and the
+// cache state of a single run decide the figure.
+constexpr double kMinSampleSeconds = 0.2;
+
+// Runs fn until at least kMinSampleSeconds of CPU time have passed and returns the CPU time of
+// one run. A run longer than that is timed alone.
+template <class Fn> double perRun(Fn&& fn) {
+    const double t0 = cpuSeconds();
+    double elapsed = 0;
+    int runs = 0;
+    do {
+        fn();
+        ++runs;
+        elapsed = cpuSeconds() - t0;
+    } while (elapsed < kMinSampleSeconds);
+    return elapsed / runs;
 }
 
 inline double median(std::vector<double> v) {
@@ -97,11 +113,11 @@ inline double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Rounds for the interleaved runs: small inputs get more, so each run takes a second or two.
+// Rounds for the interleaved runs: every sample already lasts at least kMinSampleSeconds, so a
+// few rounds give a stable median; the large inputs, whose single runs are long, get fewer.
 inline int roundsFor(size_t size) {
-    if (size >= 20u << 20) return 9;
-    if (size >= 4u << 20) return 21;
-    return 41;
+    if (size >= 20u << 20) return 5;
+    return 7;
 }
 
 } // namespace BenchInputs

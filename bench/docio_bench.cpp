@@ -15,7 +15,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -202,45 +201,42 @@ void BM_Save_Libxml2(benchmark::State& state, const char* file) {
 
 // ---- interleaved ----
 
-// Ours and libxml2 in turn within each iteration (wall time, loads only, tree freed outside;
-// kept for comparison with earlier runs): "libxml2_over_ours" is libxml2's median load time over
-// ours, "save_ratio" the same for saving the loaded trees.
+// Ours and libxml2 in turn within each iteration (loads only, tree freed outside; kept for
+// comparison with earlier runs): "libxml2_over_ours" is libxml2's median load time over ours,
+// "save_ratio" the same for saving the loaded trees. Both inputs are large enough that a single
+// load is a sample of its own.
 void BM_Interleaved(benchmark::State& state, const char* file) {
-    using Clock = std::chrono::steady_clock;
     const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
     std::vector<double> ours, theirs, oursSave, theirsSave;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double>(b - a).count();
-    };
     for (auto _ : state) {
         malloc_trim(0);
         std::istringstream in(bytes);
-        Clock::time_point t0 = Clock::now();
+        double t0 = cpuSeconds();
         VxPtr<VxDocument> doc(new VxDocument());
         doc->load(in);
-        Clock::time_point t1 = Clock::now();
+        double t1 = cpuSeconds();
         {
             std::ostringstream out;
             doc->save(out, nullptr, u"UTF-8");
         }
-        Clock::time_point t2 = Clock::now();
+        double t2 = cpuSeconds();
+        ours.push_back(t1 - t0);
+        oursSave.push_back(t2 - t1);
         doc.reset();
         malloc_trim(0);
-        Clock::time_point t3 = Clock::now();
+        t0 = cpuSeconds();
         xmlDocPtr x = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                     XML_PARSE_NONET);
-        Clock::time_point t4 = Clock::now();
+        t1 = cpuSeconds();
         xmlChar* mem = nullptr;
         int size = 0;
         xmlDocDumpMemory(x, &mem, &size);
-        Clock::time_point t5 = Clock::now();
+        t2 = cpuSeconds();
         xmlFree(mem);
         xmlFreeDoc(x);
-        ours.push_back(seconds(t0, t1));
-        oursSave.push_back(seconds(t1, t2));
-        theirs.push_back(seconds(t3, t4));
-        theirsSave.push_back(seconds(t4, t5));
+        theirs.push_back(t1 - t0);
+        theirsSave.push_back(t2 - t1);
         state.SetIterationTime(ours.back());
     }
     state.counters["libxml2_over_ours"] = median(theirs) / median(ours);
@@ -248,82 +244,86 @@ void BM_Interleaved(benchmark::State& state, const char* file) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-// All peers in turn in each round, thread CPU time, load timed with the free; the reported time
-// is our load + free.
+// All peers in turn in each round, thread CPU time; each sample repeats one operation for at
+// least BenchInputs::kMinSampleSeconds. A load is timed with the free of its tree; the reported
+// time is our load + free. Memory is measured once, on a load after the first round, when
+// process-wide tables (the shared names) are already filled.
 void BM_Ratios(benchmark::State& state, const char* file) {
+    using BenchInputs::perRun;
     const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
     std::vector<double> load[3], save[3];
     size_t ourMem = 0, theirMem = 0;
-    // Memory is skipMemory in the second round: the first also fills process-wide tables (the
-    // shared names) once for all later loads.
-    int round = 0;
-    for (auto _ : state) {
-        const bool skipMemory = round++ != 1;
-        // Ours.
+    auto loadOurs = [&] {
         std::istringstream in(bytes);
-        if (!skipMemory) malloc_trim(0);
-        size_t before = skipMemory ? 0 : heapInUse();
-        double t0 = cpuSeconds();
         VxPtr<VxDocument> doc(new VxDocument());
         doc->load(in);
-        double t1 = cpuSeconds();
-        if (!skipMemory) ourMem = heapInUse() - before;
-        std::string saved;
-        double t2 = cpuSeconds();
+        return doc;
+    };
+    auto loadLibxml2 = [&] {
+        return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                             kLibxml2Options);
+    };
+    bool failed = false;
+    int round = 0;
+    for (auto _ : state) {
+        // Ours.
+        load[0].push_back(perRun([&] { loadOurs().reset(); }));
         {
-            std::ostringstream out;
-            doc->save(out, nullptr, u"UTF-8");
-            saved = out.str();
+            VxPtr<VxDocument> doc = loadOurs();
+            save[0].push_back(perRun([&] {
+                std::ostringstream out;
+                doc->save(out, nullptr, u"UTF-8");
+            }));
         }
-        double t3 = cpuSeconds();
-        doc.reset();
-        double t4 = cpuSeconds();
-        load[0].push_back(t1 - t0 + t4 - t3);
-        save[0].push_back(t3 - t2);
         state.SetIterationTime(load[0].back());
 
         // libxml2.
-        if (!skipMemory) {
-            malloc_trim(0);
-            before = heapInUse();
+        load[1].push_back(perRun([&] {
+            xmlDocPtr x = loadLibxml2();
+            failed = failed || !x;
+            xmlFreeDoc(x);
+        }));
+        if (failed) return state.SkipWithError("libxml2 failed");
+        {
+            xmlDocPtr x = loadLibxml2();
+            save[1].push_back(perRun([&] {
+                xmlChar* mem = nullptr;
+                int size = 0;
+                xmlDocDumpMemory(x, &mem, &size);
+                xmlFree(mem);
+            }));
+            xmlFreeDoc(x);
         }
-        t0 = cpuSeconds();
-        xmlDocPtr x = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                    kLibxml2Options);
-        t1 = cpuSeconds();
-        if (!x) return state.SkipWithError("libxml2 failed");
-        if (!skipMemory) theirMem = heapInUse() - before;
-        xmlChar* mem = nullptr;
-        int size = 0;
-        t2 = cpuSeconds();
-        xmlDocDumpMemory(x, &mem, &size);
-        t3 = cpuSeconds();
-        xmlFree(mem);
-        double t5 = cpuSeconds();
-        xmlFreeDoc(x);
-        t4 = cpuSeconds();
-        load[1].push_back(t1 - t0 + t4 - t5);
-        save[1].push_back(t3 - t2);
 
 #ifdef VX_HAVE_PUGIXML
-        t0 = cpuSeconds();
-        auto* p = new pugi::xml_document();
-        pugi::xml_parse_result r = p->load_buffer(bytes.data(), bytes.size());
-        t1 = cpuSeconds();
-        if (!r) return state.SkipWithError("pugixml failed");
+        load[2].push_back(perRun([&] {
+            pugi::xml_document p;
+            failed = failed || !p.load_buffer(bytes.data(), bytes.size());
+        }));
+        if (failed) return state.SkipWithError("pugixml failed");
         {
-            StringWriter w;
-            t2 = cpuSeconds();
-            p->save(w, "", pugi::format_raw);
-            t3 = cpuSeconds();
+            pugi::xml_document p;
+            p.load_buffer(bytes.data(), bytes.size());
+            save[2].push_back(perRun([&] {
+                StringWriter w;
+                p.save(w, "", pugi::format_raw);
+            }));
         }
-        t5 = cpuSeconds();
-        delete p;
-        t4 = cpuSeconds();
-        load[2].push_back(t1 - t0 + t4 - t5);
-        save[2].push_back(t3 - t2);
 #endif
+
+        if (round++ == 0) {
+            malloc_trim(0);
+            size_t before = heapInUse();
+            VxPtr<VxDocument> doc = loadOurs();
+            ourMem = heapInUse() - before;
+            doc.reset();
+            malloc_trim(0);
+            before = heapInUse();
+            xmlDocPtr x = loadLibxml2();
+            theirMem = heapInUse() - before;
+            xmlFreeDoc(x);
+        }
     }
     const double ours = median(load[0]), oursSave = median(save[0]);
     state.counters["load_vs_libxml2"] = median(load[1]) / ours;

@@ -184,33 +184,25 @@ void BM_ConversionFloor(benchmark::State& state, const char* name) {
 // ---- all in turn ----
 
 void BM_PullRatios(benchmark::State& state, const char* name) {
-    using BenchInputs::cpuSeconds;
     using BenchInputs::median;
+    using BenchInputs::perRun;
     const std::string& bytes = document(name);
     if (bytes.empty()) return state.SkipWithError("document missing");
     std::vector<double> ours, expat, reader, floor;
     size_t sink = 0;
     for (auto _ : state) {
-        std::istringstream in(bytes);
-        double t0 = cpuSeconds();
-        sink += runOurs(in);
-        double t1 = cpuSeconds();
-        ours.push_back(t1 - t0);
+        ours.push_back(perRun([&] {
+            std::istringstream in(bytes);
+            sink += runOurs(in);
+        }));
         state.SetIterationTime(ours.back());
 #ifdef VX_HAVE_EXPAT
-        t0 = cpuSeconds();
-        if (!runExpat(bytes, sink)) return state.SkipWithError("expat failed");
-        t1 = cpuSeconds();
-        expat.push_back(t1 - t0);
+        bool expatOk = true;
+        expat.push_back(perRun([&] { expatOk = expatOk && runExpat(bytes, sink); }));
+        if (!expatOk) return state.SkipWithError("expat failed");
 #endif
-        t0 = cpuSeconds();
-        sink += runReader(bytes);
-        t1 = cpuSeconds();
-        reader.push_back(t1 - t0);
-        t0 = cpuSeconds();
-        sink += runFloor(bytes);
-        t1 = cpuSeconds();
-        floor.push_back(t1 - t0);
+        reader.push_back(perRun([&] { sink += runReader(bytes); }));
+        floor.push_back(perRun([&] { sink += runFloor(bytes); }));
     }
     benchmark::DoNotOptimize(sink);
     const double m = BenchInputs::median(ours);
@@ -245,7 +237,7 @@ void registerAll() {
                                      &BM_PullRatios, in.path)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(BenchInputs::roundsFor(size) * 2 + 1);
+            ->Iterations(BenchInputs::roundsFor(size));
     }
 }
 
