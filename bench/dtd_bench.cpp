@@ -3,13 +3,22 @@
 // and in an external DTD read from a file, once with the process-wide cache warm (the usual
 // case: a cache hit is one look-up) and once with the cache emptied before each parse (the DTD
 // read every time). "vs_internal" is each run's CPU time over the internal-subset run's.
+// Then the bounds on what external resources may hold: 20,000 documents that each name a DTD
+// of their own (~10 KB, served by a host resolver) against the size-bounded DTD cache, and an
+// external entity on an endless device, which stops at the expansion limit.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <vorncommon/common/VxLibrary.h>
+#include <vorncommon/uri/VxUri.h>
 #include <vorncommon/xml/VxXmlParser.h>
 
 #include "xml/XmlDtdCache.h"
@@ -97,10 +106,84 @@ void BM_Dtd(benchmark::State& state, int mode) {
         state.counters["vs_internal"] = perPass / g_internalSeconds;
 }
 
+/// Resident memory now, in MB (after giving freed memory back to the system).
+double residentMB() {
+    malloc_trim(0);
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Answers every "vxbench:" DTD with ~10 KB of entity declarations of its own.
+struct DtdResolver : VxUriReferenceResolver2 {
+    bool resolve(const char16_t* uri, WriteFunction write, void* context) override {
+        const UnicodeString u(uri);
+        if (!u.startsWith(UnicodeString(u"http://vxbench.invalid/"))) return false;
+        std::string dtd;
+        for (int i = 0; dtd.size() < 10240; ++i)
+            dtd += "<!ENTITY e" + std::to_string(i) + " 'the replacement text of entity " +
+                   std::to_string(i) + " in this DTD'>\n";
+        write(dtd.size(), dtd.data(), context);
+        return true;
+    }
+};
+
+void BM_DistinctDtds(benchmark::State& state) {
+    DtdResolver resolver;
+    VxUriReferenceResolver2* old = VxUri::setUriReferenceResolver2(&resolver);
+    XmlDtdCache::clear();
+    const double before = residentMB();
+    size_t sink = 0;
+    double seconds = 0;
+    double held = 0, cacheMB = 0;
+    for (auto _ : state) {
+        const double t0 = cpuSeconds();
+        for (int i = 0; i < 20000; ++i)
+            parse("<!DOCTYPE r SYSTEM 'http://vxbench.invalid/d" + std::to_string(i) +
+                      ".dtd'><r>&e1;</r>",
+                  std::string(), sink);
+        seconds += cpuSeconds() - t0;
+        cacheMB = static_cast<double>(XmlDtdCache::bytes()) / 1048576.0;
+        held = residentMB() - before;
+    }
+    VxUri::setUriReferenceResolver2(old);
+    benchmark::DoNotOptimize(sink);
+    state.counters["cache_MB"] = cacheMB;
+    state.counters["resident_growth_MB"] = held;
+    state.counters["ms_per_doc"] = seconds * 1000 / 20000 / static_cast<double>(state.iterations());
+    XmlDtdCache::clear();
+    state.counters["after_clear_MB"] = residentMB() - before;
+}
+
+void BM_EndlessExternalEntity(benchmark::State& state) {
+    const std::string doc = "<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/zero'>]><r>&e;</r>";
+    const double before = residentMB();
+    double seconds = 0;
+    int stopped = 0;
+    for (auto _ : state) {
+        const double t0 = cpuSeconds();
+        try {
+            size_t sink = 0;
+            parse(doc, std::string(), sink);
+        } catch (const VxError& e) {
+            stopped += e.getErrorCode() == 0x1838;
+        }
+        seconds += cpuSeconds() - t0;
+    }
+    state.counters["stopped_at_limit"] = stopped == state.iterations() ? 1 : 0;
+    state.counters["ms_per_parse"] = seconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["resident_growth_MB"] = residentMB() - before;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Dtd, internal_subset, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Dtd, external_cached, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Dtd, external_read_each_time, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctDtds)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndlessExternalEntity)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 
 #include <vorncommon/common/VxLock.h>
 #include "common/VxCleanup.h"
+#include "xml/XmlDtdCache.h"
 
 namespace VornCommon {
 
@@ -53,6 +54,7 @@ int getLibVersion() {
 }
 
 void cleanup() {
+    XmlDtdCache::clear();
     runRegisteredCleanups();
     u_cleanup();
 }

@@ -25,7 +25,9 @@ bool available();
 
 /// Parses `bytes` (URL `url`, against which relative references resolve) into a tree. With
 /// `externals`, the external DTD and external entities are loaded (through VxUri::getStream)
-/// and substituted; without, nothing outside `bytes` is read. The component's own limits stay on.
+/// and substituted; without, nothing outside `bytes` is read. The component's own limits stay on,
+/// and external resources together bring no more than the library's expansion limit for a
+/// document of this size (a resource beyond it fails the load, error.externalFailed).
 /// Returns null with `error` filled when the document does not load; a load that needed an
 /// external resource that could not be fetched also fails (error.externalFailed).
 _xmlDoc* load(const std::string& bytes, const std::string& url, bool externals, LoadError& error);

@@ -96,6 +96,18 @@ void VxMSXmlParser::throwError(unsigned short code, const UnicodeString& detail)
     throw VxError(code, message, UnicodeString(kSource), -1, -1, UnicodeString());
 }
 
+void VxMSXmlParser::failLoad(const UnicodeString& reason, int line, int column) {
+    // A load that fails leaves the parser without input.
+    errorLine = line;
+    errorColumn = column;
+    loaded.reset();
+    document = nullptr;
+    inputUri.remove();
+    inputIsTempFile = false;
+    eventType = END_DOCUMENT;
+    throwError(0x1883, reason);
+}
+
 void VxMSXmlParser::load(const UnicodeString& uriText, const std::string& bytes,
                          const std::string& url) {
     if (searchMSXml(2) == nullptr) throwError(0x1881, UnicodeString());
@@ -105,14 +117,7 @@ void VxMSXmlParser::load(const UnicodeString& uriText, const std::string& bytes,
     // without any external resources.
     if (doc == nullptr && !featureSkipDocType && featureIgnoreDtdFailure)
         doc = VxXmlComponent::load(bytes, url, false, error);
-    if (doc == nullptr) {
-        errorLine = error.line;
-        errorColumn = error.column;
-        loaded.reset();
-        inputIsTempFile = false;
-        eventType = END_DOCUMENT;
-        throwError(0x1883, UnicodeString::fromUTF8(error.reason));
-    }
+    if (doc == nullptr) failLoad(UnicodeString::fromUTF8(error.reason), error.line, error.column);
     loaded->document = doc;
     document = doc;
     inputUri = uriText;
@@ -122,21 +127,29 @@ void VxMSXmlParser::load(const UnicodeString& uriText, const std::string& bytes,
 void VxMSXmlParser::setInput(VxUri& uri, const UnicodeString& encoding, const UnicodeString& base) {
     (void)encoding; // the component detects the encoding itself
     closeStream();
-    eventType = START_DOCUMENT;
     baseUri = base.isEmpty() ? uri.getBaseString() : base;
-    std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
-    if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_MSXML_PARSER, uri.toString());
+    // The resource is read from where a redirection leads (relative references resolve there);
+    // the caller's URI stays as it was given.
+    VxUri fetched(uri);
+    UnicodeString why;
+    std::unique_ptr<std::istream> in(fetched.getStream(nullptr, &why, true));
+    if (!in)
+        failLoad(UnicodeString(u"Cannot open '") + uri.toString() + u"'" +
+                     (why.isEmpty() ? UnicodeString() : u" (" + why + u")"),
+                 -1, -1);
     std::string bytes((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
-    if (in->bad()) raiseIOError(IOERR_INPUT_STREAM, LOC_MSXML_PARSER);
+    if (in->bad())
+        failLoad(UnicodeString(u"Cannot read '") + uri.toString() + u"'" +
+                     (why.isEmpty() ? UnicodeString() : u" (" + why + u")"),
+                 -1, -1);
     loaded.reset(new Loaded());
-    load(uri.toString(), bytes, toUtf8(uri.toString()));
+    load(uri.toString(), bytes, toUtf8(fetched.toString()));
 }
 
 void VxMSXmlParser::setInput(std::istream& stream, const UnicodeString& encoding,
                              const UnicodeString& base) {
     (void)encoding;
     closeStream();
-    eventType = START_DOCUMENT;
     baseUri = base;
     // The stream is copied to a temporary file, which is what is loaded; the file goes when the
     // input is closed.
@@ -152,10 +165,7 @@ void VxMSXmlParser::setInput(std::istream& stream, const UnicodeString& encoding
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) raiseIOError(IOERR_OUTPUT_STREAM, LOC_MSXML_PARSER);
     }
-    if (bytes.empty()) {
-        const bool failed = stream.bad();
-        raiseIOError(failed ? IOERR_INPUT_STREAM : IOERR_UNEXPECTED_END, LOC_MSXML_PARSER);
-    }
+    if (stream.bad()) failLoad(UnicodeString(u"Cannot read the input stream"), -1, -1);
     loaded = std::move(owner);
     inputIsTempFile = true;
     // Relative external references resolve against the caller's base URI when there is one.

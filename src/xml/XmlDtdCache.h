@@ -26,14 +26,22 @@ struct XmlDtdEntities {
 
 /// Process-wide cache of external DTDs, keyed by the DTD's resolved absolute URI and its public
 /// identifier (two documents naming "local.dtd" from different folders get different entries).
-/// Safe to use from several threads.
+/// Bounded by size (16 MB unless set otherwise): the least recently used DTDs leave first.
+/// Emptied by cleanup(). Safe to use from several threads.
 class XmlDtdCache {
 public:
     static std::shared_ptr<const XmlDtdEntities> find(const std::u16string& key);
-    /// Keeps the first entry stored under a key and returns the one kept.
+    /// Keeps the first entry stored under a key and returns the one kept (a DTD larger than the
+    /// whole cache is returned, not kept).
     static std::shared_ptr<const XmlDtdEntities> store(const std::u16string& key,
                                                        std::shared_ptr<const XmlDtdEntities> dtd);
     static void clear();
+    /// Number of DTDs held, and the memory they take in bytes (approximately).
+    static size_t size();
+    static size_t bytes();
+    /// Sets the size bound in bytes, evicting at once what no longer fits; returns the previous
+    /// bound.
+    static size_t setCapacity(size_t bytes);
 };
 
 } // namespace VornCommon

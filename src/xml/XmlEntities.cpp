@@ -5,6 +5,7 @@
 
 #include "XmlChars.h"
 #include "XmlParserImpl.h"
+#include "xml/XmlLimits.h"
 
 namespace VornCommon {
 
@@ -14,11 +15,6 @@ namespace {
 UnicodeString referenceText(VxName name) {
     return UnicodeString(u"&") + name.toString() + u";";
 }
-
-// Expansion budget: a fixed allowance plus a multiple of the input read so far, so that
-// ordinary documents never meet it and expansion bombs stop early.
-constexpr uint64_t kExpansionAllowance = 2u * 1024 * 1024;
-constexpr uint64_t kExpansionFactor = 16;
 
 UnicodeString charText(int32_t c) {
     if (c < 0) return UnicodeString(u"end of input");
@@ -149,9 +145,7 @@ bool XmlParserImpl::entityActive(VxName name, bool parameter) const {
 bool XmlParserImpl::chargeExpansion(size_t n, VxName name, bool parameter) {
     if (m_expansionExceeded) return false;
     m_expanded += n;
-    uint64_t limit =
-        std::max<uint64_t>(kExpansionAllowance, kExpansionFactor * m_bytes.bytesRead());
-    if (m_expanded > limit) {
+    if (m_expanded > XmlLimits::expansionLimit(m_bytes.bytesRead())) {
         m_expansionExceeded = true;
         UnicodeString ref(parameter ? u"%" : u"&");
         ref += name.toString();

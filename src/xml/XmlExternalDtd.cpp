@@ -4,11 +4,14 @@
 #include "XmlParserImpl.h"
 
 #include <algorithm>
+#include <istream>
 #include <memory>
+#include <streambuf>
 
 #include "common/VxSystemError.h"
 #include "xml/XmlChars.h"
 #include "xml/XmlDtdCache.h"
+#include "xml/XmlLimits.h"
 
 namespace VornCommon {
 
@@ -20,6 +23,44 @@ thread_local std::vector<std::u16string> t_reading;
 
 std::u16string u16(const UnicodeString& s) {
     return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
+}
+
+// Passes on at most `cap` bytes of a stream and notes whether it had more, so that an external
+// resource is never read further than the expansion budget allows (an endless device, a huge
+// file): what is read stays bounded by the budget, not by the source.
+class CappedStreamBuf : public std::streambuf {
+public:
+    CappedStreamBuf(std::istream& source, uint64_t cap) : m_source(source), m_cap(cap) {}
+    bool exceeded() const { return m_exceeded; }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (m_taken >= m_cap) {
+            if (!m_exceeded && m_source.peek() != traits_type::eof()) m_exceeded = true;
+            return traits_type::eof();
+        }
+        const uint64_t want = std::min<uint64_t>(sizeof m_block, m_cap - m_taken);
+        m_source.read(m_block, static_cast<std::streamsize>(want));
+        const std::streamsize n = m_source.gcount();
+        if (n <= 0) return traits_type::eof();
+        m_taken += static_cast<uint64_t>(n);
+        setg(m_block, m_block, m_block + n);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::istream& m_source;
+    const uint64_t m_cap;
+    uint64_t m_taken = 0;
+    bool m_exceeded = false;
+    char m_block[16384];
+};
+
+/// What is left of a parser's expansion budget.
+uint64_t budgetLeft(uint64_t inputBytes, uint64_t expanded) {
+    const uint64_t limit = XmlLimits::expansionLimit(inputBytes);
+    return expanded >= limit ? 0 : limit - expanded;
 }
 
 } // namespace
@@ -145,25 +186,41 @@ const XmlParserImpl::ExternalText* XmlParserImpl::externalEntityText(VxName name
     const UnicodeString base = !m_inputUri.isEmpty() ? m_inputUri : m_baseUri;
     VxUri uri =
         base.isEmpty() ? VxUri(uniText(def.systemId)) : VxUri(VxUri(base), uniText(def.systemId));
+    if (m_expansionExceeded) return nullptr;
+    const uint64_t left = budgetLeft(m_bytes.bytesRead(), m_expanded);
+    std::unique_ptr<CappedStreamBuf> capped;
     try {
         std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
         if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.toString());
         if (in->peek() == std::char_traits<char>::eof() && !in->bad()) // an empty entity
             return &m_externalTexts.emplace(key, ExternalText{{}, uri.toString(), 1, 0})
                         .first->second;
+        capped = std::make_unique<CappedStreamBuf>(*in, left);
+        std::istream limited(capped.get());
         VxPtr<XmlParserImpl> reader(new XmlParserImpl());
         std::copy(std::begin(m_features), std::end(m_features), std::begin(reader->m_features));
-        reader->setInput(*in, UnicodeString(), uri.toString());
+        reader->setInput(limited, UnicodeString(), uri.toString());
         ExternalText text;
         text.text = reader->readExternalText(text.line, text.column);
         text.uri = uri.toString();
         reader->closeStream();
-        return &m_externalTexts.emplace(key, std::move(text)).first->second;
+        if (!capped->exceeded()) {
+            // A transfer cut short is not the entity's whole text.
+            if (in->bad()) raiseIOError(IOERR_INPUT_STREAM, LOC_PARSER_PUSH_STREAM);
+            return &m_externalTexts.emplace(key, std::move(text)).first->second;
+        }
     } catch (const VxError&) {
-        if (m_features[FEATURE_IGNORE_DTD_FAILURE] || m_features[FEATURE_IGNORE_UNDEFINED_ENTITY])
-            return nullptr;
-        throw;
+        if (!capped || !capped->exceeded()) {
+            if (m_features[FEATURE_IGNORE_DTD_FAILURE] ||
+                m_features[FEATURE_IGNORE_UNDEFINED_ENTITY])
+                return nullptr;
+            throw;
+        }
     }
+    // More than the budget allows: reported like any expansion over the limit (never
+    // swallowed by features 3 or 1).
+    chargeExpansion(left + 1, name, parameter);
+    return nullptr;
 }
 
 void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
@@ -173,13 +230,15 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
     const std::u16string key = u16(uri.toString()) + u'\n' + publicId;
     // The document's own parameter entities come first and may steer the DTD (conditional
     // sections): such a reading is the document's own and is not cached.
-    const bool cacheable = m_parInt.empty();
+    // A DTD written into a data: URI belongs to its document alone: it is not kept either.
+    const bool cacheable = m_parInt.empty() && !uri.isDataScheme();
     std::shared_ptr<const XmlDtdEntities> dtd = cacheable ? XmlDtdCache::find(key) : nullptr;
     if (!dtd) {
         if (std::find(t_reading.begin(), t_reading.end(), key) != t_reading.end()) {
             report(XERR_ENTITY_RECURSION, uri.toString());
             return;
         }
+        std::unique_ptr<CappedStreamBuf> capped;
         try {
             std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
             if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.toString());
@@ -190,17 +249,24 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
                 if (cacheable) XmlDtdCache::store(key, std::move(entities));
                 return;
             }
-            // A parser of its own reads the DTD: errors in it are thrown, not passed to this
-            // parser's callback.
+            // A parser of its own reads the DTD, no further than the budget allows: errors in
+            // it are thrown, not passed to this parser's callback.
+            capped = std::make_unique<CappedStreamBuf>(
+                *in, m_expansionExceeded ? 0 : budgetLeft(m_bytes.bytesRead(), m_expanded));
+            std::istream limited(capped.get());
             VxPtr<XmlParserImpl> reader(new XmlParserImpl());
             std::copy(std::begin(m_features), std::end(m_features), std::begin(reader->m_features));
             t_reading.push_back(key);
             struct Pop {
                 ~Pop() { t_reading.pop_back(); }
             } pop;
-            reader->setInput(*in, UnicodeString(), uri.toString());
+            reader->setInput(limited, UnicodeString(), uri.toString());
             reader->m_parInt = m_parInt;
             reader->readExternalSubset();
+            if (capped->exceeded()) raiseIOError(IOERR_INPUT_STREAM, LOC_PARSER_PUSH_STREAM);
+            // A DTD cut short in transfer is not the DTD: it fails, and is never kept.
+            if (in->bad() || reader->m_bytes.streamFailed())
+                raiseIOError(IOERR_INPUT_STREAM, LOC_PARSER_PUSH_STREAM);
             auto collect = [&](const EntityTable& table, std::vector<XmlDtdEntities::Entity>& out) {
                 for (const auto& [name, def] : table) {
                     XmlDtdEntities::Entity e;
@@ -221,11 +287,19 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
             reader->closeStream();
             dtd = cacheable ? XmlDtdCache::store(key, std::move(entities)) : std::move(entities);
         } catch (const VxError&) {
-            // Without the DTD, parsing goes on only when the caller asked for that.
-            if (m_features[FEATURE_IGNORE_DTD_FAILURE] ||
-                m_features[FEATURE_IGNORE_UNDEFINED_ENTITY])
-                return;
-            throw;
+            if (!capped || !capped->exceeded()) {
+                // Without the DTD, parsing goes on only when the caller asked for that.
+                if (m_features[FEATURE_IGNORE_DTD_FAILURE] ||
+                    m_features[FEATURE_IGNORE_UNDEFINED_ENTITY])
+                    return;
+                throw;
+            }
+        }
+        if (!dtd) {
+            // Larger than the budget allows: reported like an expansion over the limit (never
+            // swallowed by features 3 or 1), and the document goes on without it.
+            report(XERR_ENTITY_EXPANSION, uri.toString());
+            return;
         }
     }
     copyDtdEntities(*dtd);

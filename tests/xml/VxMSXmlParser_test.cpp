@@ -9,8 +9,10 @@
 #include <map>
 #include <set>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,13 +180,65 @@ TEST(VxMSXmlParser, StreamInputAndLoadErrors) {
     EXPECT_GT(p->getColumnNumber(), 0);
     EXPECT_EQ(p->next(), VxXmlParser::END_DOCUMENT);
 
-    std::istringstream empty("");
-    EXPECT_THROW(p->setInput(empty, UnicodeString(), UnicodeString()), VxError);
+    // Whatever makes a load fail (no resource, nothing in it) raises 0x1883 and leaves the
+    // parser without input, also after an earlier successful load.
     VxUri missing(UnicodeString(u"/nonexistent/dir/x.xml"));
-    EXPECT_EQ(
-        failure([&](VxMSXmlParser& q) { q.setInput(missing, UnicodeString(), UnicodeString()); },
-                &message),
-        0x1003);
+    const std::function<void(VxMSXmlParser&)> loads[] = {
+        [](VxMSXmlParser& q) {
+            std::istringstream empty("");
+            q.setInput(empty, UnicodeString(), UnicodeString());
+        },
+        [&](VxMSXmlParser& q) { q.setInput(missing, UnicodeString(), UnicodeString()); },
+    };
+    for (const auto& load : loads) {
+        std::istringstream ok("<a/>");
+        p->setInput(ok, UnicodeString(), UnicodeString());
+        EXPECT_EQ(p->getEventType(), VxXmlParser::START_DOCUMENT);
+        unsigned short code = 0;
+        try {
+            load(*p);
+        } catch (const VxError& e) {
+            code = e.getErrorCode();
+            message = utf8(e.getMessage());
+        }
+        EXPECT_EQ(code, 0x1883) << message;
+        EXPECT_EQ(message.rfind("MSXML parse error.\nReason :", 0), 0u) << message;
+        EXPECT_EQ(p->getEventType(), VxXmlParser::END_DOCUMENT);
+        EXPECT_EQ(p->next(), VxXmlParser::END_DOCUMENT);
+    }
+    EXPECT_NE(message.find("/nonexistent/dir/x.xml"), std::string::npos) << message;
+    EXPECT_EQ(tempFilesNow(), before);
+}
+
+namespace {
+
+// A document behind a redirection.
+struct MovedRoutes {
+    void operator()(vxtest::HttpServer&, int fd, const std::string& path) {
+        if (path == "/old/doc.xml")
+            vxtest::HttpServer::respond(fd, "302 Found", "Location: /new/doc.xml\r\n", "");
+        else if (path == "/new/doc.xml")
+            vxtest::HttpServer::respond(fd, "200 OK", "", "<!DOCTYPE r SYSTEM 'r.dtd'><r>&e;</r>");
+        else if (path == "/new/r.dtd")
+            vxtest::HttpServer::respond(fd, "200 OK", "", "<!ENTITY e 'beside the new place'>");
+        else
+            vxtest::HttpServer::respond(fd, "404 Not Found", "", "");
+    }
+};
+
+} // namespace
+
+// A redirected document is read from where it moved (relative references resolve there), and
+// the caller's URI is left as it was given.
+TEST(VxMSXmlParser, RedirectLeavesTheCallersUri) {
+    vxtest::HttpServer server{MovedRoutes()};
+    if (!server.ok()) GTEST_SKIP() << "cannot listen on the loopback interface";
+    const UnicodeString given = UnicodeString::fromUTF8(server.url("/old/doc.xml"));
+    VxUri uri(given);
+    VxPtr<VxMSXmlParser> p(new VxMSXmlParser());
+    p->setInput(uri, UnicodeString(), UnicodeString());
+    EXPECT_EQ(uri.toString(), given);
+    EXPECT_EQ(dump(*p, false), "S r|T beside the new place|E r|");
 }
 
 namespace {
@@ -294,6 +348,62 @@ TEST(VxMSXmlParser, ExpansionBombsFail) {
                   },
                   nullptr),
               0x1883);
+}
+
+// A long chain of distinct entities meets the component's depth limit, and says so; only a
+// real cycle is reported as a loop.
+TEST(VxMSXmlParser, DeepEntityChainsAreNotLoops) {
+    std::string chain = "<!DOCTYPE r [<!ENTITY e0 'x'>";
+    for (int i = 1; i < 10000; ++i)
+        chain += "<!ENTITY e" + std::to_string(i) + " '&e" + std::to_string(i - 1) + ";'>";
+    chain += "]><r>&e9999;</r>";
+    const std::string loop = "<!DOCTYPE r [<!ENTITY a '&b;'><!ENTITY b '[&a;]'>]><r>&a;</r>";
+    std::string message;
+    auto load = [&](const std::string& doc) {
+        return failure(
+            [&](VxMSXmlParser& p) {
+                std::istringstream in(doc);
+                p.setInput(in, UnicodeString(), UnicodeString());
+            },
+            &message);
+    };
+    EXPECT_EQ(load(chain), 0x1883);
+    EXPECT_EQ(message.find("loop"), std::string::npos) << message;
+    EXPECT_NE(message.find("nested too deeply"), std::string::npos) << message;
+    EXPECT_EQ(load(loop), 0x1883);
+    EXPECT_NE(message.find("loop"), std::string::npos) << message;
+}
+
+// External resources are read no further than the library's expansion limit allows: an endless
+// device or an oversized file fails the load at once (a second attempt without external
+// resources under feature 3), with memory bounded by the limit.
+TEST(VxMSXmlParser, ExternalResourcesStopAtTheExpansionLimit) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string big = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx_msxml_big.ent";
+    std::ofstream(big, std::ios::binary) << std::string(3u << 20, 'a');
+    std::vector<std::string> sources = {big};
+    if (std::ifstream("/dev/zero").good()) sources.push_back("/dev/zero");
+    for (const std::string& source : sources) {
+        const std::string doc =
+            "<!DOCTYPE r [<!ENTITY e SYSTEM 'file://" + source + "'>]><r>[&e;]</r>";
+        std::string message;
+        EXPECT_EQ(failure(
+                      [&](VxMSXmlParser& p) {
+                          std::istringstream in(doc);
+                          p.setInput(in, UnicodeString(), UnicodeString());
+                      },
+                      &message),
+                  0x1883)
+            << source;
+        EXPECT_NE(message.find("expansion limit"), std::string::npos) << message.substr(0, 300);
+        std::istringstream in(doc);
+        VxPtr<VxMSXmlParser> p(new VxMSXmlParser());
+        p->setFeature(VxXmlParser::FEATURE_IGNORE_DTD_FAILURE, true);
+        p->setInput(in, UnicodeString(), UnicodeString());
+        const std::string events = dump(*p, false);
+        EXPECT_TRUE(events == "S r|T []|E r|") << source << ": " << events.size() << " bytes";
+    }
+    std::remove(big.c_str());
 }
 
 namespace {

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include <vorncommon/common/VxLibrary.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
 #include "support/VxHttpTestServer.h"
@@ -171,4 +174,188 @@ TEST(XmlExternalDtd, ExternalParsedEntities) {
     }
     const std::string cmd = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+namespace {
+
+/// The code of the error a parse of `doc` (read as the file `path`) raises, 0 when none.
+unsigned short parseCode(const std::string& path, const std::string& doc, bool ignoreDtd = false,
+                         std::string* out = nullptr) {
+    std::ofstream(path, std::ios::binary) << doc;
+    try {
+        const std::string events = parseFile(path, false, ignoreDtd);
+        if (out) *out = events;
+    } catch (const VxError& e) {
+        if (out) *out = utf8(e.getMessage());
+        return e.getErrorCode();
+    }
+    return 0;
+}
+
+bool exists(const char* path) {
+    return std::ifstream(path).good();
+}
+
+} // namespace
+
+// External entities and DTDs are read only up to what the expansion limit allows, whatever the
+// source: an endless device or a large file stops with 0x1838 once that much has been read, and
+// never takes more memory than the limit. Feature 3 does not lift the limit.
+TEST(XmlExternalDtd, ExternalResourcesStopAtTheExpansionLimit) {
+    XmlDtdCache::clear();
+    const std::string dir = tempDir("vx_external_limit_test");
+    const std::string big(3u << 20, 'a'); // above the limit of a small document
+    std::ofstream(dir + "/a/big.ent", std::ios::binary) << big;
+    std::ofstream(dir + "/a/small.ent", std::ios::binary) << "ok";
+    std::ofstream(dir + "/a/big.dtd", std::ios::binary)
+        << "<!-- " << big << " -->\n<!ENTITY e 'late'>";
+    std::ofstream(dir + "/a/decls.dtd", std::ios::binary) << "<!ENTITY e '" << big << "'>";
+    struct Case {
+        const char* doc;
+        unsigned short code;
+        bool needsDevices;
+    };
+    const Case cases[] = {
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/zero'>]><r>&e;</r>", 0x1838, true},
+        {"<!DOCTYPE r [<!ENTITY % p SYSTEM '/dev/zero'> %p;]><r/>", 0x1838, true},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/urandom'>]><r>&e;</r>", 0x1838, true},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'big.ent'>]><r>&e;</r>", 0x1838, false},
+        {"<!DOCTYPE r SYSTEM 'big.dtd'><r>&e;</r>", 0x1838, false},
+        {"<!DOCTYPE r SYSTEM 'decls.dtd'><r>&e;</r>", 0x1838, false},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'small.ent'>]><r>&e;&e;</r>", 0, false},
+    };
+    const bool devices = exists("/dev/zero") && exists("/dev/urandom");
+    for (const Case& c : cases) {
+        if (c.needsDevices && !devices) continue;
+        for (bool ignoreDtd : {false, true}) {
+            std::string out;
+            EXPECT_EQ(parseCode(dir + "/a/doc.xml", c.doc, ignoreDtd, &out), c.code)
+                << c.doc << " " << ignoreDtd << ": " << out.substr(0, 200);
+            if (c.code == 0) {
+                EXPECT_EQ(out, "S r|T okok|E r|");
+            }
+        }
+    }
+    // With a callback the limit is reported and parsing goes on without the resource.
+    if (devices) {
+        std::ofstream(dir + "/a/cb.xml")
+            << "<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/zero'>]><r>[&e;]</r>";
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        std::vector<unsigned short> codes;
+        p->setCallbackError(
+            [](const VxError& e, void* user) {
+                static_cast<std::vector<unsigned short>*>(user)->push_back(e.getErrorCode());
+            },
+            &codes);
+        VxUri uri(UnicodeString::fromUTF8(dir + "/a/cb.xml"));
+        p->setInput(uri, UnicodeString(), UnicodeString());
+        EXPECT_EQ(dump(*p, false), "S r|T []|E r|");
+        EXPECT_EQ(codes, std::vector<unsigned short>{0x1838});
+    }
+    EXPECT_EQ(XmlDtdCache::size(), 0u); // nothing of an oversized DTD is kept
+    const std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+namespace {
+
+std::shared_ptr<XmlDtdEntities> dtdOf(size_t textUnits) {
+    auto d = std::make_shared<XmlDtdEntities>();
+    XmlDtdEntities::Entity e;
+    e.name = u"e";
+    e.text.assign(textUnits, u'x');
+    d->general.push_back(e);
+    return d;
+}
+
+} // namespace
+
+// The DTD cache is bounded by size: the least recently used DTDs leave first, a DTD larger than
+// the whole cache is not kept, and a DTD given in a data: URI is never kept.
+TEST(XmlExternalDtd, CacheIsBoundedLeastRecentlyUsedFirst) {
+    XmlDtdCache::clear();
+    const size_t old = XmlDtdCache::setCapacity(100000);
+    for (int i = 0; i < 100; ++i) {
+        XmlDtdCache::store(u"k" + std::u16string(1, char16_t(u'0' + i / 10)) +
+                               char16_t(u'0' + i % 10),
+                           dtdOf(5000));                    // ~10 KB each
+        EXPECT_NE(XmlDtdCache::find(u"k00"), nullptr) << i; // used again: stays
+        EXPECT_LE(XmlDtdCache::bytes(), 100000u);
+    }
+    EXPECT_GT(XmlDtdCache::size(), 5u);
+    EXPECT_LT(XmlDtdCache::size(), 10u);
+    EXPECT_EQ(XmlDtdCache::find(u"k01"), nullptr);
+    EXPECT_NE(XmlDtdCache::find(u"k99"), nullptr);
+    // Larger than the cache: handed back, not kept, and nothing else is pushed out for it.
+    const size_t before = XmlDtdCache::size();
+    EXPECT_NE(XmlDtdCache::store(u"huge", dtdOf(200000)), nullptr);
+    EXPECT_EQ(XmlDtdCache::find(u"huge"), nullptr);
+    EXPECT_EQ(XmlDtdCache::size(), before);
+    XmlDtdCache::setCapacity(old);
+
+    XmlDtdCache::clear();
+    const std::string dir = tempDir("vx_dtd_data_test");
+    EXPECT_EQ(parseCode(dir + "/a/doc.xml",
+                        "<!DOCTYPE r SYSTEM \"data:,%3C!ENTITY%20e%20'inline'%3E\"><r>&e;</r>"),
+              0);
+    EXPECT_EQ(XmlDtdCache::size(), 0u);
+    const std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(XmlExternalDtdDeathTest, CleanupEmptiesTheCache) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            XmlDtdCache::store(u"k", dtdOf(10));
+            const bool stored = XmlDtdCache::size() == 1 && XmlDtdCache::bytes() > 0;
+            VornCommon::cleanup();
+            std::exit(stored && XmlDtdCache::size() == 0 && XmlDtdCache::bytes() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A DTD whose body ends long before its announced length (the connection closes).
+struct CutRoutes {
+    std::atomic<int> requests{0};
+    void operator()(vxtest::HttpServer&, int fd, const std::string&) {
+        ++requests;
+        vxtest::HttpServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n"
+                                        "Connection: close\r\n\r\n<!ENTITY e 'x'>\n");
+    }
+};
+
+} // namespace
+
+// A DTD cut short in transfer is a failure (or, with feature 3 or 1, no DTD) and is never
+// cached: the next document fetches it again.
+TEST(XmlExternalDtd, TruncatedDtdFailsAndIsNotCached) {
+    XmlDtdCache::clear();
+    CutRoutes routes;
+    vxtest::HttpServer server(std::ref(routes));
+    if (!server.ok()) GTEST_SKIP() << "cannot listen on the loopback interface";
+    const UnicodeString base = UnicodeString::fromUTF8(server.url("/docs/x.xml"));
+    auto run = [&](const std::string& doc, int feature) {
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        if (feature >= 0) p->setFeature(static_cast<VxXmlParser::Feature>(feature), true);
+        std::istringstream in(doc);
+        try {
+            p->setInput(in, UnicodeString(), base);
+            return dump(*p, false);
+        } catch (const VxError& e) {
+            return "error " + std::to_string(e.getErrorCode());
+        }
+    };
+    const std::string doc = "<!DOCTYPE r SYSTEM 'cut.dtd'><r>x</r>";
+    EXPECT_EQ(run(doc, -1), "error " + std::to_string(0x1006));
+    EXPECT_EQ(run(doc, -1), "error " + std::to_string(0x1006));
+    EXPECT_EQ(run(doc, VxXmlParser::FEATURE_IGNORE_DTD_FAILURE), "S r|T x|E r|");
+    EXPECT_EQ(run(doc, VxXmlParser::FEATURE_IGNORE_UNDEFINED_ENTITY), "S r|T x|E r|");
+    EXPECT_EQ(routes.requests.load(), 4);
+    EXPECT_EQ(XmlDtdCache::size(), 0u);
+    // An external entity cut short is a failure too.
+    EXPECT_EQ(run("<!DOCTYPE r [<!ENTITY e SYSTEM 'cut.ent'>]><r>&e;</r>", -1),
+              "error " + std::to_string(0x1006));
 }

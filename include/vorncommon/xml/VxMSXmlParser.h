@@ -21,8 +21,9 @@ namespace VornCommon {
 /// loaded and substituted (feature 0 off) only through VxUri::getStream, so host resolvers and
 /// the library's HTTP rules apply; the component never reaches a file or the network itself.
 /// Only features 0 and 3 are kept. Errors are thrown at once (no error callback): 0x1881 when
-/// the component cannot be created, 0x1883 with the component's reason when the document does
-/// not load, 0x1003 when the resource yields no stream. Used by one thread at a time.
+/// the component cannot be created, 0x1883 with the reason when the document does not load
+/// (also when the resource cannot be opened or read, or is empty); a failed load leaves the
+/// parser without input (END_DOCUMENT). Used by one thread at a time.
 class VxMSXmlParser : public VxXmlParser {
 public:
     VX_DECLARE_TYPE(VxMSXmlParser, VxXmlParser)
@@ -44,8 +45,9 @@ public:
     void setFeature(Feature feature, bool value) override;
     bool getFeature(Feature feature) override;
     using VxXmlParser::setInput;
-    /// Loads the resource (fetched through VxUri::getStream). The encoding argument is not
-    /// used: the component detects the encoding itself.
+    /// Loads the resource (fetched through VxUri::getStream, following redirections; `uri`
+    /// itself is left as given). The encoding argument is not used: the component detects the
+    /// encoding itself.
     void setInput(VxUri& uri, const UnicodeString& encoding, const UnicodeString& baseUri) override;
     /// Copies the stream into a temporary file and loads that; the file is removed when the
     /// input is closed. `baseUri`, when given, resolves relative external references.
@@ -97,6 +99,8 @@ private:
 
     void load(const UnicodeString& uriText, const std::string& bytes, const std::string& url);
     [[noreturn]] void throwError(unsigned short code, const UnicodeString& detail);
+    /// Leaves the parser without input and raises 0x1883 with the reason and position.
+    [[noreturn]] void failLoad(const UnicodeString& reason, int line, int column);
     /// The next event of the walk after the current node and event, and its node.
     EventType step(_xmlNode*& node) const;
     /// Makes an event of the walk the current one: its text, or its attributes and scope.
