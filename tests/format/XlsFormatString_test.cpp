@@ -154,6 +154,47 @@ TEST(XlsFormatString, CompiledCounters) {
         VxError);
 }
 
+TEST(XlsFormatString, CountersPastTheirRange) {
+    // A counter of the compiled section holds at most 32767: a format that needs more is
+    // refused whole, never wrapped into a small or negative count.
+    const std::string many0(32768, '0'), manyHash(32768, '#'), manyQ(32768, '?');
+    struct Case {
+        std::string format;
+        double value;
+    } cases[] = {
+        {many0, 1.5},
+        {manyHash, 1.5},
+        {"0." + std::string(40000, '#'), 0.1},
+        {"0." + many0, 0.1},
+        {"0.0E+" + many0, 12345},
+        {manyQ + "/2", 0.5},
+        {"# ?/" + manyQ, 0.3},
+        {"0" + std::string(32768, ','), 5e9},
+        {"0" + std::string(32768, '%'), 0.5},
+        {"0;" + many0, -1},
+        {"0;0;0;" + many0, 1},
+    };
+    XlsFormatString x;
+    for (const Case& c : cases) {
+        const UnicodeString format = UnicodeString::fromUTF8(c.format);
+        FMT2 f;
+        EXPECT_EQ(x.fmtget(format, &f), XlsFormatString::INVALID) << c.format.substr(0, 12);
+        EXPECT_EQ(f.count, 0);
+        UnicodeString out;
+        EXPECT_EQ(x.fmtnum(f, c.value, out), XlsFormatString::INVALID);
+        EXPECT_EQ(utf8(out), "###########");
+        EXPECT_EQ(utf8(x.FormatString(format, c.value)), "###########");
+        EXPECT_EQ(x.fmtstr(f, u"abc", out), XlsFormatString::INVALID);
+        EXPECT_EQ(utf8(out), "abc");
+    }
+
+    // The largest counts still render.
+    const std::string most(32767, '0');
+    EXPECT_EQ(fmt(most.c_str(), 1.5), std::string(32766, '0') + "2");
+    EXPECT_EQ(fmt(("0." + std::string(32767, '#')).c_str(), 0.1), "0.1");
+    EXPECT_EQ(compile(most.c_str()).sect[0].intDigits, 32767);
+}
+
 TEST(XlsFormatString, TokenMeanings) {
     struct Case {
         const char* format;
