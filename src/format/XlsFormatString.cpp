@@ -2,6 +2,7 @@
 #include <vorncommon/format/XlsFormatString.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -98,6 +99,9 @@ public:
         return n;
     }
 
+    /// A counter would have passed INT16_MAX: the format is refused.
+    bool overflowed() const { return overflow; }
+
     /// Settles the section's kind and the date-only forms once the section is complete.
     void finish() {
         if (hasText)
@@ -117,11 +121,20 @@ private:
     // Numeric scanning: 0 integer, 1 decimals, 2 exponent, 3 denominator.
     int phase = 0;
     bool sawPlaceholder = false;
-    int16_t run = 0; // placeholders in the current unbroken run of the integer part
+    int32_t run = 0; // placeholders in the current unbroken run of the integer part
     bool runBroken = false;
     // Position in s.text of the last date token and its code, for the month/minute choice.
     int32_t lastDatePos = -1;
     char16_t lastDate = 0;
+    bool overflow = false;
+
+    /// Adds to a 16-bit counter of the section; past its range the format is refused rather
+    /// than the count wrapped.
+    void count(int16_t& counter, int32_t by = 1) {
+        const int32_t v = counter + by;
+        if (v > INT16_MAX) overflow = true;
+        counter = static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v);
+    }
 
     void openQuote() {
         if (!inQuote) s.text.append(u'"');
@@ -163,17 +176,17 @@ private:
                 runBroken = false;
             }
             ++run;
-            ++s.intDigits;
-            if (c == u'0') ++s.zeroDigits;
+            count(s.intDigits);
+            if (c == u'0') count(s.zeroDigits);
             break;
         case 1:
-            ++s.decDigits;
+            count(s.decDigits);
             break;
         case 2:
-            ++s.expDigits;
+            count(s.expDigits);
             break;
         default:
-            ++s.denDigits;
+            count(s.denDigits);
             break;
         }
     }
@@ -287,13 +300,13 @@ private:
             } else if (phase == 0 && j < n && isPlaceholder(f[j])) {
                 s.grouping = true;
             } else if (phase <= 1 && (j >= n || !isPlaceholder(f[j]))) {
-                s.thousands = static_cast<int16_t>(s.thousands + (j - i));
+                count(s.thousands, j - i);
             }
             return j;
         }
         case u'%':
             token(T_PERCENT);
-            ++s.percent;
+            count(s.percent);
             return i + 1;
         case u'@':
             token(T_AT);
@@ -302,8 +315,8 @@ private:
         case u'/':
             if (sawPlaceholder && !s.fraction && !s.exponent && phase == 0 && !hasDate) {
                 s.fraction = true;
-                s.numDigits = run;
-                s.intDigits = static_cast<int16_t>(s.intDigits - run);
+                count(s.numDigits, run);
+                s.intDigits = static_cast<int16_t>(s.intDigits - s.numDigits);
                 token(T_SLASH);
                 phase = 3;
                 if (i + 1 < n && f[i + 1] >= u'1' && f[i + 1] <= u'9') {
@@ -503,16 +516,22 @@ int16_t XlsFormatString::fmtget(const UnicodeString& format, FMT2* out) const {
     int32_t i = 0;
     int16_t count = 0;
     const int32_t n = format.length();
+    bool overflow = false;
     while (count < 4) {
         FMT& sect = out->sect[count];
         sect.index = count;
         SectionCompiler c(sect, japanese);
         i = c.compile(format, i);
         c.finish();
+        overflow |= c.overflowed();
         if (count == 3) sect.kind = FMT::KIND_TEXT;
         ++count;
         if (i >= n) break;
         ++i; // past ';'
+    }
+    if (overflow) {
+        *out = FMT2();
+        return INVALID;
     }
     out->count = count;
     return count;
@@ -561,6 +580,10 @@ int16_t XlsFormatString::fmtnum(const FMT2& fmt, double value, UnicodeString& ou
                                 void* context) const {
     out.remove();
     if (flags) *flags = 0;
+    if (fmt.count < 1) { // refused by fmtget
+        out = UnicodeString(u"###########");
+        return INVALID;
+    }
     int16_t k = selectNumber(fmt, value);
     if (k == NO_SECTION) {
         // A format of text sections only shows numbers as General.
@@ -614,6 +637,10 @@ int16_t XlsFormatString::fmtstr(const FMT2& fmt, const UnicodeString& text, Unic
                                 uint8_t* flags) const {
     out.remove();
     if (flags) *flags = 0;
+    if (fmt.count < 1) { // refused by fmtget: the text as it is
+        out = text;
+        return INVALID;
+    }
     CELLV cell;
     cell.isText = true;
     int16_t k = fmtsel(fmt, cell);
