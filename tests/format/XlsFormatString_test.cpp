@@ -368,15 +368,58 @@ TEST(XlsFormatString, GeneralFit) {
         int width;
         const char* expected;
     } cases[] = {
-        {1.0 / 3, 11, "0.333333333"}, {1.0 / 3, 6, "0.3333"},
-        {-1.0 / 3, 6, "-0.3333"},     {123456789, 11, "123456789"},
-        {123456789, 6, "1E+08"},      {1234.5678, 6, "1234.6"},
-        {0.000012345, 8, "1.23E-05"}, {0, 3, "0"},
+        {0, 3, "0"},
+        // An integer part of 99999999999 or more: scientific in at most 11 characters.
+        {99999999999, 11, "1E+11"},
+        {-99999999999, 11, "-1E+11"},
+        {123456789012.0, 20, "1.2346E+11"},
         {1e100, 11, "1E+100"},
+        // Below 1e-9: scientific; up to 0.001: nine decimals unless they are too wide.
+        {1e-10, 11, "1E-10"},
+        {-1.5e-10, 11, "-1.5E-10"},
+        {0.000012345678, 11, "0.000012346"},
+        {-0.000012345678, 11, "-0.00001235"},
+        {0.000012345, 8, "1.23E-05"},
+        // Below 1: width - 2 decimals, the sign taking one of them.
+        {1.0 / 3, 11, "0.333333333"},
+        {-1.0 / 3, 11, "-0.33333333"},
+        {1.0 / 3, 6, "0.3333"},
+        {-1.0 / 3, 6, "-0.333"},
+        {2.0 / 3, 20, "0.666666667"},
+        // An integer part of L characters: 8 - L decimals in a cell of 7 or more.
+        {12345.678901234, 11, "12345.679"},
+        {-12345.678901234, 11, "-12345.68"},
+        {1234567.891, 11, "1234567.9"},
+        {-1234567.891, 11, "-1234568"},
+        {123456789, 11, "123456789"},
+        {123456789.123, 11, "123456789.1"},
+        {-12345678901.5, 11, "-1.2346E+10"},
+        {12345678901.5, 11, "12345678902"}, // the integer part is rounded, not cut
+        {2.7, 1, "3"},
+        {1234.5678, 6, "1234.6"},
+        // Wider than the cell: #s for up to five characters, else scientific.
+        {12345, 3, "###"},
+        {123456789, 6, "1E+08"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(utf8(XlsFormatString::ConvGeneral(c.value, c.width)), c.expected)
             << c.value << " " << c.width;
+    EXPECT_EQ(fmt("General", 12345.678901234), "12345.679");
+    EXPECT_EQ(fmt("General", -12345678901.5), "-1.2346E+10");
+
+    // From a width of 7 on, the sign included, nothing is wider than the cell.
+    uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const double v =
+            (seed & 1 ? -1 : 1) * mantissa * std::pow(10.0, static_cast<int>(seed % 40) - 20);
+        const int width = 7 + static_cast<int>((seed >> 8) % 9);
+        const std::string s = utf8(XlsFormatString::ConvGeneral(v, width));
+        ASSERT_LE(static_cast<int>(s.size()), width) << v << " in " << width << ": " << s;
+    }
 
     // The callback narrows the rendering until it accepts one; it counts the sign here.
     int room = 5;
@@ -428,7 +471,7 @@ TEST(XlsFormatString, BadValues) {
     EXPECT_EQ(fmt("0.00", std::numeric_limits<double>::quiet_NaN()), "#NUM!");
     EXPECT_EQ(fmt("0.00", std::numeric_limits<double>::infinity()), "#NUM!");
     EXPECT_EQ(fmt("0%%%%", 1e305), "#NUM!");
-    EXPECT_EQ(fmt("General", 1.7976931348623157e308), "1.79769E+308");
+    EXPECT_EQ(fmt("General", 1.7976931348623157e308), "1.7977E+308");
     EXPECT_EQ(fmt("hh:mm", std::numeric_limits<double>::quiet_NaN()), "###########");
     // Unbalanced quotes and brackets stay literal; nothing is read past the end.
     EXPECT_EQ(fmt("0\"abc", 1), "1abc");
