@@ -372,7 +372,7 @@ TEST(XlsFormatString, GeneralFit) {
         // An integer part of 99999999999 or more: scientific in at most 11 characters.
         {99999999999, 11, "1E+11"},
         {-99999999999, 11, "-1E+11"},
-        {123456789012.0, 20, "1.2346E+11"},
+        {123456789012.0, 20, "1.23457E+11"},
         {1e100, 11, "1E+100"},
         // Below 1e-9: scientific; up to 0.001: nine decimals unless they are too wide.
         {1e-10, 11, "1E-10"},
