@@ -227,6 +227,40 @@ TEST(XlsFormatString, TokenMeanings) {
     for (const Case& c : cases) EXPECT_EQ(fmt(c.format, c.value), c.expected) << c.format;
 }
 
+TEST(XlsFormatString, LaterSectionsAndSecondFractions) {
+    const char* fourGeneral =
+        "[Red][<-25]General;[Blue][>25]General;[Green]General;[Yellow]General";
+    struct Case {
+        const char* format;
+        double value;
+        const char* expected;
+    } cases[] = {
+        // A value that reaches a General section through a condition keeps its sign; the
+        // negative section of a format without conditions still shows the magnitude.
+        {fourGeneral, -1, "-1"},
+        {fourGeneral, -30, "-30"},
+        {fourGeneral, 30, "30"},
+        {fourGeneral, 0, "0"},
+        {"[<=-25]General;0", -25, "-25"},
+        {"[>=0]0;General", -2.5, "-2.5"},
+        {"General;General", -3, "3"},
+        {"0;-General", -1, "-1"},
+        // Each fraction-of-a-second group rounds to its own places (16:58:10.848).
+        {"hh .00 .000", 0.70707, "16 .85 .848"},
+        {"ss.0 .000", 0.70707, "10.8 .848"},
+        {"hh:mm:ss.000 .0", 0.70707, "16:58:10.848 .8"},
+        {"ss.00 .000", 10.996 / 86400, "10.99 .996"}, // no carry into the seconds shown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fmt(c.format, c.value), c.expected) << c.format << " " << c.value;
+
+    // General as the text section shows the text, as @ does.
+    XlsFormatString x;
+    EXPECT_EQ(utf8(x.FormatText(u"0;0;0;General", u"foo")), "foo");
+    EXPECT_EQ(utf8(x.FormatText(u"0;0;0;\\[General\\]", u"foo")), "[foo]");
+    EXPECT_EQ(utf8(x.FormatText(fourGeneral, u"foo")), "foo");
+}
+
 TEST(XlsFormatString, DateArithmetic) {
     EXPECT_EQ(XlsFormatString::DateOfYear(1900), 366);
     EXPECT_EQ(XlsFormatString::DateOfYear(1901), 365);
