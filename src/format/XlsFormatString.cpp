@@ -288,6 +288,8 @@ private:
             if (phase == 0 && !s.fraction) {
                 token(T_POINT);
                 phase = 1;
+            } else if (hasDate && i + 1 < n && f[i + 1] == u'0') {
+                token(T_POINT); // a further fraction-of-a-second group, as in «ss.00 .000»
             } else {
                 literalChar(c);
             }
@@ -503,7 +505,9 @@ uint8_t colorFlags(const FMT& s) {
 }
 
 /// Section choice for a number: by the count of numeric sections and their conditions.
-int16_t selectNumber(const FMT2& fmt, double v);
+/// `bySign` (when not null) is set when the value went to the negative section because it is
+/// negative, no condition deciding.
+int16_t selectNumber(const FMT2& fmt, double v, bool* bySign = nullptr);
 
 } // namespace
 
@@ -548,7 +552,10 @@ int16_t XlsFormatString::fmtsel(const FMT2& fmt, const CELLV& cell) const {
 
 namespace {
 
-int16_t selectNumber(const FMT2& fmt, double v) {
+int16_t selectNumber(const FMT2& fmt, double v, bool* bySign) {
+    bool ignored;
+    bool& negative = bySign ? *bySign : ignored;
+    negative = false;
     int16_t idx[3];
     int k = 0;
     for (int16_t j = 0; j < fmt.count && j < 3 && k < 3; ++j)
@@ -564,11 +571,19 @@ int16_t selectNumber(const FMT2& fmt, double v) {
     const bool c1 = s1.op != FMT::OP_NONE, c2 = s2.op != FMT::OP_NONE;
     if (k == 2) {
         if (c1 ? iscond(v, s1.op, s1.operand) : v >= 0) return idx[0];
-        if ((c2 && iscond(v, s2.op, s2.operand)) || (!c1 && !c2 && v < 0) || c1) return idx[1];
+        if (c2 && iscond(v, s2.op, s2.operand)) return idx[1];
+        if (!c1 && !c2 && v < 0) {
+            negative = true;
+            return idx[1];
+        }
+        if (c1) return idx[1];
         return XlsFormatString::NO_SECTION;
     }
     if (c1 ? iscond(v, s1.op, s1.operand) : v > 0) return idx[0];
-    if (c2 ? iscond(v, s2.op, s2.operand) : v < 0) return idx[1];
+    if (c2 ? iscond(v, s2.op, s2.operand) : v < 0) {
+        negative = !c2;
+        return idx[1];
+    }
     if (c1 || c2 || v == 0) return idx[2];
     return XlsFormatString::NO_SECTION;
 }
@@ -584,7 +599,8 @@ int16_t XlsFormatString::fmtnum(const FMT2& fmt, double value, UnicodeString& ou
         out = UnicodeString(u"###########");
         return INVALID;
     }
-    int16_t k = selectNumber(fmt, value);
+    bool bySign = false;
+    int16_t k = selectNumber(fmt, value, &bySign);
     if (k == NO_SECTION) {
         // A format of text sections only shows numbers as General.
         bool anyNumeric = false;
@@ -602,11 +618,13 @@ int16_t XlsFormatString::fmtnum(const FMT2& fmt, double value, UnicodeString& ou
         r = fmtnumD(s, value, out, &fillAt);
     } else {
         // Only a format's one numeric section writes the sign itself; the others show the
-        // magnitude and carry their own signs as literals.
+        // magnitude and carry their own signs as literals. General is the exception: unless
+        // it is the negative section chosen for the sign, its value keeps the sign.
         int numeric = 0;
         for (int16_t j = 0; j < fmt.count && j < 3; ++j)
             numeric += fmt.sect[j].kind != FMT::KIND_TEXT;
-        r = fmtnumN(s, value, numeric == 1, out, fit, width, a, b, context, &fillAt);
+        const bool sign = numeric == 1 || (s.general && !bySign);
+        r = fmtnumN(s, value, sign, out, fit, width, a, b, context, &fillAt);
     }
     if (r < 0) return r;
     if (fillAt >= 0 && fit && isFill()) {
@@ -658,7 +676,7 @@ int16_t XlsFormatString::fmtstr(const FMT2& fmt, const UnicodeString& text, Unic
             if (j < 0) j = t.length();
             out.append(t, i + 1, j - i - 1);
             i = j;
-        } else if (c == T_AT) {
+        } else if (c == T_AT || c == T_GENERAL) { // General shows a text as it is
             out.append(text);
         } else if (appendLayoutToken(c, t.getBuffer(), t.length(), i, out, nullptr)) {
         } else if (c == T_EXP) {
