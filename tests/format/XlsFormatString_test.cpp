@@ -534,6 +534,10 @@ TEST(XlsFormatString, Tool) {
             EXPECT_EQ(r.output, c.output) << c.args;
         }
     }
+    // A format of more placeholders than a section counts is refused, not a crash.
+    auto big = vxtest::runVxtool("xlsfmt '" + std::string(32768, '0') + "' 1.5");
+    EXPECT_EQ(big.status, 0);
+    EXPECT_EQ(big.output, "###########\n");
 }
 
 TEST(XlsFormatString, FifteenDigitsMatchPrintf) {
