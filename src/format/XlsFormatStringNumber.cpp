@@ -182,7 +182,8 @@ std::string generalExponent(double v, int width) {
     const int a = e10 < 0 ? -e10 : e10;
     const int expLen = 2 + (a >= 100 ? 3 : 2); // E+dd or E+ddd
     const int room = width - (v < 0 ? 1 : 0) - expLen;
-    const int sig = room >= 3 ? room - 1 : 1; // the point takes one column
+    int sig = room >= 3 ? room - 1 : 1; // the point takes one column
+    if (sig > 17) sig = 17;             // digits past the 15th are zeros, dropped anyway
     return (v < 0 ? "-" : "") + generalScientific(d, sig);
 }
 

@@ -411,6 +411,7 @@ TEST(XlsFormatString, GeneralFit) {
         // Below 1e-9: scientific; up to 0.001: nine decimals unless they are too wide.
         {1e-10, 11, "1E-10"},
         {-1.5e-10, 11, "-1.5E-10"},
+        {1.5e-20, 1 << 30, "1.5E-20"}, // a huge width asks for no huge text
         {0.000012345678, 11, "0.000012346"},
         {-0.000012345678, 11, "-0.00001235"},
         {0.000012345, 8, "1.23E-05"},
