@@ -4,6 +4,7 @@
 // counter. The pairs come from a 32-bit linear congruential generator both files share.
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -107,6 +108,30 @@ void BM_Xlsfmt_formatString(benchmark::State& state) {
         static_cast<double>(chars) / static_cast<double>(state.iterations() * (p.size() / 10));
 }
 BENCHMARK(BM_Xlsfmt_formatString)->Unit(benchmark::kMillisecond);
+
+// One format of 32,767 placeholders (the most a section counts), compiled and rendered, and
+// one of 32,768, which is refused. Thread CPU time: the machine is shared.
+void BM_Xlsfmt_largeFormat(benchmark::State& state) {
+    XlsFormatString x;
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    const UnicodeString big(n, static_cast<UChar32>(u'0'), n);
+    int64_t chars = 0;
+    for (auto _ : state) {
+        timespec t0, t1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        chars += x.FormatString(big, 1.5).length();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        state.SetIterationTime(static_cast<double>(t1.tv_sec - t0.tv_sec) +
+                               static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9);
+    }
+    state.counters["chars_per_render"] =
+        static_cast<double>(chars) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Xlsfmt_largeFormat)
+    ->Arg(32767)
+    ->Arg(32768)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

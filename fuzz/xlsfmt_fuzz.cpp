@@ -27,7 +27,8 @@ void check(const UnicodeString& format, const UnicodeString& out) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > 4096) return 0;
+    // Large enough for sections of more placeholders than a 16-bit counter holds.
+    if (size < 1 || size > 102400) return 0;
     const uint8_t control = data[0];
     ++data;
     --size;
@@ -52,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     x.setFill(!(control & 4));
     FMT2 fmt;
     const int16_t count = x.fmtget(format, &fmt);
-    if (count < 1 || count > 4) __builtin_trap();
+    if (count == XlsFormatString::INVALID) {
+        if (fmt.count != 0) __builtin_trap();
+    } else if (count < 1 || count > 4) {
+        __builtin_trap();
+    }
 
     static const double values[] = {0,
                                     1,

@@ -2,6 +2,7 @@
 #include <vorncommon/format/XlsFormatString.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -98,6 +99,9 @@ public:
         return n;
     }
 
+    /// A counter would have passed INT16_MAX: the format is refused.
+    bool overflowed() const { return overflow; }
+
     /// Settles the section's kind and the date-only forms once the section is complete.
     void finish() {
         if (hasText)
@@ -117,11 +121,20 @@ private:
     // Numeric scanning: 0 integer, 1 decimals, 2 exponent, 3 denominator.
     int phase = 0;
     bool sawPlaceholder = false;
-    int16_t run = 0; // placeholders in the current unbroken run of the integer part
+    int32_t run = 0; // placeholders in the current unbroken run of the integer part
     bool runBroken = false;
     // Position in s.text of the last date token and its code, for the month/minute choice.
     int32_t lastDatePos = -1;
     char16_t lastDate = 0;
+    bool overflow = false;
+
+    /// Adds to a 16-bit counter of the section; past its range the format is refused rather
+    /// than the count wrapped.
+    void count(int16_t& counter, int32_t by = 1) {
+        const int32_t v = counter + by;
+        if (v > INT16_MAX) overflow = true;
+        counter = static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v);
+    }
 
     void openQuote() {
         if (!inQuote) s.text.append(u'"');
@@ -163,17 +176,17 @@ private:
                 runBroken = false;
             }
             ++run;
-            ++s.intDigits;
-            if (c == u'0') ++s.zeroDigits;
+            count(s.intDigits);
+            if (c == u'0') count(s.zeroDigits);
             break;
         case 1:
-            ++s.decDigits;
+            count(s.decDigits);
             break;
         case 2:
-            ++s.expDigits;
+            count(s.expDigits);
             break;
         default:
-            ++s.denDigits;
+            count(s.denDigits);
             break;
         }
     }
@@ -275,6 +288,8 @@ private:
             if (phase == 0 && !s.fraction) {
                 token(T_POINT);
                 phase = 1;
+            } else if (hasDate && i + 1 < n && f[i + 1] == u'0') {
+                token(T_POINT); // a further fraction-of-a-second group, as in «ss.00 .000»
             } else {
                 literalChar(c);
             }
@@ -287,13 +302,13 @@ private:
             } else if (phase == 0 && j < n && isPlaceholder(f[j])) {
                 s.grouping = true;
             } else if (phase <= 1 && (j >= n || !isPlaceholder(f[j]))) {
-                s.thousands = static_cast<int16_t>(s.thousands + (j - i));
+                count(s.thousands, j - i);
             }
             return j;
         }
         case u'%':
             token(T_PERCENT);
-            ++s.percent;
+            count(s.percent);
             return i + 1;
         case u'@':
             token(T_AT);
@@ -302,8 +317,8 @@ private:
         case u'/':
             if (sawPlaceholder && !s.fraction && !s.exponent && phase == 0 && !hasDate) {
                 s.fraction = true;
-                s.numDigits = run;
-                s.intDigits = static_cast<int16_t>(s.intDigits - run);
+                count(s.numDigits, run);
+                s.intDigits = static_cast<int16_t>(s.intDigits - s.numDigits);
                 token(T_SLASH);
                 phase = 3;
                 if (i + 1 < n && f[i + 1] >= u'1' && f[i + 1] <= u'9') {
@@ -490,7 +505,9 @@ uint8_t colorFlags(const FMT& s) {
 }
 
 /// Section choice for a number: by the count of numeric sections and their conditions.
-int16_t selectNumber(const FMT2& fmt, double v);
+/// `bySign` (when not null) is set when the value went to the negative section because it is
+/// negative, no condition deciding.
+int16_t selectNumber(const FMT2& fmt, double v, bool* bySign = nullptr);
 
 } // namespace
 
@@ -503,16 +520,22 @@ int16_t XlsFormatString::fmtget(const UnicodeString& format, FMT2* out) const {
     int32_t i = 0;
     int16_t count = 0;
     const int32_t n = format.length();
+    bool overflow = false;
     while (count < 4) {
         FMT& sect = out->sect[count];
         sect.index = count;
         SectionCompiler c(sect, japanese);
         i = c.compile(format, i);
         c.finish();
+        overflow |= c.overflowed();
         if (count == 3) sect.kind = FMT::KIND_TEXT;
         ++count;
         if (i >= n) break;
         ++i; // past ';'
+    }
+    if (overflow) {
+        *out = FMT2();
+        return INVALID;
     }
     out->count = count;
     return count;
@@ -529,7 +552,10 @@ int16_t XlsFormatString::fmtsel(const FMT2& fmt, const CELLV& cell) const {
 
 namespace {
 
-int16_t selectNumber(const FMT2& fmt, double v) {
+int16_t selectNumber(const FMT2& fmt, double v, bool* bySign) {
+    bool ignored;
+    bool& negative = bySign ? *bySign : ignored;
+    negative = false;
     int16_t idx[3];
     int k = 0;
     for (int16_t j = 0; j < fmt.count && j < 3 && k < 3; ++j)
@@ -545,11 +571,19 @@ int16_t selectNumber(const FMT2& fmt, double v) {
     const bool c1 = s1.op != FMT::OP_NONE, c2 = s2.op != FMT::OP_NONE;
     if (k == 2) {
         if (c1 ? iscond(v, s1.op, s1.operand) : v >= 0) return idx[0];
-        if ((c2 && iscond(v, s2.op, s2.operand)) || (!c1 && !c2 && v < 0) || c1) return idx[1];
+        if (c2 && iscond(v, s2.op, s2.operand)) return idx[1];
+        if (!c1 && !c2 && v < 0) {
+            negative = true;
+            return idx[1];
+        }
+        if (c1) return idx[1];
         return XlsFormatString::NO_SECTION;
     }
     if (c1 ? iscond(v, s1.op, s1.operand) : v > 0) return idx[0];
-    if (c2 ? iscond(v, s2.op, s2.operand) : v < 0) return idx[1];
+    if (c2 ? iscond(v, s2.op, s2.operand) : v < 0) {
+        negative = !c2;
+        return idx[1];
+    }
     if (c1 || c2 || v == 0) return idx[2];
     return XlsFormatString::NO_SECTION;
 }
@@ -561,7 +595,12 @@ int16_t XlsFormatString::fmtnum(const FMT2& fmt, double value, UnicodeString& ou
                                 void* context) const {
     out.remove();
     if (flags) *flags = 0;
-    int16_t k = selectNumber(fmt, value);
+    if (fmt.count < 1) { // refused by fmtget
+        out = UnicodeString(u"###########");
+        return INVALID;
+    }
+    bool bySign = false;
+    int16_t k = selectNumber(fmt, value, &bySign);
     if (k == NO_SECTION) {
         // A format of text sections only shows numbers as General.
         bool anyNumeric = false;
@@ -579,11 +618,13 @@ int16_t XlsFormatString::fmtnum(const FMT2& fmt, double value, UnicodeString& ou
         r = fmtnumD(s, value, out, &fillAt);
     } else {
         // Only a format's one numeric section writes the sign itself; the others show the
-        // magnitude and carry their own signs as literals.
+        // magnitude and carry their own signs as literals. General is the exception: unless
+        // it is the negative section chosen for the sign, its value keeps the sign.
         int numeric = 0;
         for (int16_t j = 0; j < fmt.count && j < 3; ++j)
             numeric += fmt.sect[j].kind != FMT::KIND_TEXT;
-        r = fmtnumN(s, value, numeric == 1, out, fit, width, a, b, context, &fillAt);
+        const bool sign = numeric == 1 || (s.general && !bySign);
+        r = fmtnumN(s, value, sign, out, fit, width, a, b, context, &fillAt);
     }
     if (r < 0) return r;
     if (fillAt >= 0 && fit && isFill()) {
@@ -614,6 +655,10 @@ int16_t XlsFormatString::fmtstr(const FMT2& fmt, const UnicodeString& text, Unic
                                 uint8_t* flags) const {
     out.remove();
     if (flags) *flags = 0;
+    if (fmt.count < 1) { // refused by fmtget: the text as it is
+        out = text;
+        return INVALID;
+    }
     CELLV cell;
     cell.isText = true;
     int16_t k = fmtsel(fmt, cell);
@@ -631,7 +676,7 @@ int16_t XlsFormatString::fmtstr(const FMT2& fmt, const UnicodeString& text, Unic
             if (j < 0) j = t.length();
             out.append(t, i + 1, j - i - 1);
             i = j;
-        } else if (c == T_AT) {
+        } else if (c == T_AT || c == T_GENERAL) { // General shows a text as it is
             out.append(text);
         } else if (appendLayoutToken(c, t.getBuffer(), t.length(), i, out, nullptr)) {
         } else if (c == T_EXP) {

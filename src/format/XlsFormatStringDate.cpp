@@ -273,7 +273,14 @@ int16_t XlsFormatString::fmtnumD(const FMT& s, double value, UnicodeString& resu
             const int k = i + 1 < n ? t[++i] : 0;
             const double frac = secOfDay - std::floor(secOfDay);
             long digits = static_cast<long>(std::floor(frac * scale + 0.5));
-            for (int z = k; z < decimals; ++z) digits /= 10;
+            // A group of fewer places rounds the time as the longest group shows it; the
+            // seconds are already written, so a carry stops at .9...
+            long unit = 1;
+            for (int z = k; z < decimals; ++z) unit *= 10;
+            long top = 1;
+            for (int z = 0; z < k; ++z) top *= 10;
+            digits = (digits + unit / 2) / unit;
+            if (digits >= top) digits = top - 1;
             out.append(u'.');
             appendNumber(out, digits, k);
             break;

@@ -160,34 +160,67 @@ std::string generalScientific(const Digits15& d, int sig) {
     return out + buf;
 }
 
-/// General in at most w characters for a magnitude a > 0 (the sign is not counted).
-std::string generalMagnitude(double a, int w) {
-    if (a == 0) return "0";
-    if (std::isnan(a)) return "#NUM!";
-    if (std::isinf(a)) return "#NUM!";
-    Digits15 d;
-    digits15(a, d);
-    const int e10 = d.exp10 - 1;
-    const int sciSig = w - 5;
-    if (e10 >= w) return generalScientific(d, sciSig);
+/// `v` with `decimals` places (none below 0), trailing zeros and a bare point dropped; a value
+/// that rounds to zero is "0" without a sign.
+std::string generalFixed(double v, int decimals) {
     std::string ip, fp;
-    if (e10 >= 0) {
-        int decimals = w - 2 - e10;
-        if (decimals < 0) decimals = 0;
-        roundDigits(d, d.exp10, decimals, ip, fp);
-        if (static_cast<int>(ip.size()) > w) return generalScientific(d, sciSig);
-    } else {
-        // Below 1: plain decimals while they keep as many significant digits as the
-        // scientific form would.
-        const int decimals = w - 2;
-        const int shown = decimals + 1 + e10;
-        if (shown < (d.n < sciSig ? d.n : sciSig)) return generalScientific(d, sciSig);
-        roundDigits(d, d.exp10, decimals, ip, fp);
-    }
+    fixedDigits(v, decimals < 0 ? 0 : decimals, ip, fp);
     stripZeros(fp);
-    std::string out = ip.empty() ? "0" : ip;
+    if (ip.empty() && fp.empty()) return "0";
+    std::string out = v < 0 ? "-" : "";
+    out += ip.empty() ? "0" : ip;
     if (!fp.empty()) out += "." + fp;
     return out;
+}
+
+/// `v` in scientific notation in at most `width` characters, the sign included (one mantissa
+/// digit when even that is too wide).
+std::string generalExponent(double v, int width) {
+    Digits15 d;
+    digits15(std::fabs(v), d);
+    const int e10 = d.exp10 - 1;
+    const int a = e10 < 0 ? -e10 : e10;
+    const int expLen = 2 + (a >= 100 ? 3 : 2); // E+dd or E+ddd
+    const int room = width - (v < 0 ? 1 : 0) - expLen;
+    int sig = room >= 3 ? room - 1 : 1; // the point takes one column
+    if (sig > 17) sig = 17;             // digits past the 15th are zeros, dropped anyway
+    return (v < 0 ? "-" : "") + generalScientific(d, sig);
+}
+
+/// General for `v` in a cell `w` characters wide, the sign taking one of them.
+std::string generalText(double v, int w) {
+    if (v == 0) return "0";
+    if (std::isnan(v) || std::isinf(v)) return "#NUM!";
+    const int s = v < 0 ? 1 : 0;
+    const double a = std::fabs(v);
+    const double whole = std::floor(a);
+    if (whole >= 99999999999.0) return generalExponent(v, w < 11 ? w : 11);
+    if (whole == 0) {
+        std::string r;
+        if (a < 1e-9) {
+            r = generalExponent(v, w - s);
+        } else if (a < 0.001) {
+            r = generalFixed(v, 9 - s);
+            if (static_cast<int>(r.size()) > w) r = generalExponent(v, w - s);
+        } else {
+            r = generalFixed(v, w - 2 <= 9 ? w - s - 2 : 9 - s);
+            if (static_cast<int>(r.size()) > w) r.assign(static_cast<size_t>(w), '#');
+        }
+        return r[0] == '#' ? "0" : r;
+    }
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.0f", whole);
+    const int L = s + static_cast<int>(std::strlen(digits));
+    if (L == w) {
+        // The integer part is rounded, not cut; a carry into a new digit is too wide.
+        std::string r = generalFixed(v, 0);
+        if (static_cast<int>(r.size()) <= w) return r;
+    }
+    if (L >= w) return L < 6 ? std::string(static_cast<size_t>(w), '#') : generalExponent(v, w);
+    int decimals = w < 7 ? s - L + w - 1 : L < 9 ? 8 - L : L - s - 8;
+    // No more decimals than the cell has room for after the integer part and the point.
+    if (decimals > w - L - 1) decimals = w - L - 1;
+    return generalFixed(v, decimals);
 }
 
 /// The fraction p/q for x >= 0 with q <= maxDen: the last convergent of the continued
@@ -337,13 +370,10 @@ struct NumberWalk {
 UnicodeString XlsFormatString::ConvGeneral(double value, int width, XlsFitCallback fit,
                                            VxLength cellWidth, int a, int b, void* context) {
     if (width < 1) width = 1;
-    const bool neg = value < 0;
-    const double mag = std::fabs(value);
     UnicodeString out;
     for (int w = width; w >= 1; --w) {
         out.remove();
-        if (neg) out.append(u'-');
-        appendAscii(out, generalMagnitude(mag, w));
+        appendAscii(out, generalText(value, w));
         if (!fit || fit(context, out, cellWidth, a, b)) return out;
     }
     // Nothing fits: the cell shows a mark of overflow.
@@ -373,12 +403,21 @@ int16_t XlsFormatString::fmtnumN(const FMT& s, double value, bool sign, UnicodeS
         result = u"#NUM!";
         return INVALID;
     }
+    bool minus = sign && neg;
+    UnicodeString general;
+    if (s.general) {
+        // The sign takes a column of the General width; it goes in front of the whole text
+        // below. A value General rounds to 0 shows no sign unless other digits follow.
+        general = ConvGeneral(minus ? -v : v, 11, fit, width, a, b, context);
+        if (general.startsWith(u"-"))
+            general.remove(0, 1);
+        else if (s.intDigits == 0 && s.decDigits == 0 && !s.fraction && !s.exponent)
+            minus = false;
+    }
     TextBuf out;
-    if (sign && neg) out.append(u'-');
+    if (minus) out.append(u'-');
 
     NumberWalk w(s, out);
-    UnicodeString general;
-    if (s.general) general = ConvGeneral(v, 11, fit, width, a, b, context);
 
     if (s.exponent) {
         int decimals = s.decDigits;

@@ -60,6 +60,12 @@ const std::map<std::string, const char*> kDifferenceKinds = {
                        "placeholders; the integer placeholders of the mantissa fix its digits "
                        "(00.00E+00 gives 12.35E+00 for 12.345) and a leading # makes "
                        "engineering steps of that many places (##0.0E+0, #0.0E+00)"},
+    {"general-width", "General fits the value in 11 characters, its sign included: "
+                      "scientific from an integer part of 99999999999, 8 - L decimals after an "
+                      "integer part of L characters, 9 - s decimals below 1 "
+                      "(12345.6789012 gives 12345.679, -1234.56789012 gives -1234.568, "
+                      "1.23456789012e-8 gives 0.000000012); ssf keeps up to 10 significant "
+                      "digits and switches to scientific below 1e-4"},
     {"hash-before-point", "a # before the point shows no digit for a value below 1, negative "
                           "or not (-0.5 in #.## gives -.5); ssf writes -0.5"},
     {"fraction-zero", "a whole value under a fixed-denominator fraction shows its integer, 0 "

@@ -154,6 +154,47 @@ TEST(XlsFormatString, CompiledCounters) {
         VxError);
 }
 
+TEST(XlsFormatString, CountersPastTheirRange) {
+    // A counter of the compiled section holds at most 32767: a format that needs more is
+    // refused whole, never wrapped into a small or negative count.
+    const std::string many0(32768, '0'), manyHash(32768, '#'), manyQ(32768, '?');
+    struct Case {
+        std::string format;
+        double value;
+    } cases[] = {
+        {many0, 1.5},
+        {manyHash, 1.5},
+        {"0." + std::string(40000, '#'), 0.1},
+        {"0." + many0, 0.1},
+        {"0.0E+" + many0, 12345},
+        {manyQ + "/2", 0.5},
+        {"# ?/" + manyQ, 0.3},
+        {"0" + std::string(32768, ','), 5e9},
+        {"0" + std::string(32768, '%'), 0.5},
+        {"0;" + many0, -1},
+        {"0;0;0;" + many0, 1},
+    };
+    XlsFormatString x;
+    for (const Case& c : cases) {
+        const UnicodeString format = UnicodeString::fromUTF8(c.format);
+        FMT2 f;
+        EXPECT_EQ(x.fmtget(format, &f), XlsFormatString::INVALID) << c.format.substr(0, 12);
+        EXPECT_EQ(f.count, 0);
+        UnicodeString out;
+        EXPECT_EQ(x.fmtnum(f, c.value, out), XlsFormatString::INVALID);
+        EXPECT_EQ(utf8(out), "###########");
+        EXPECT_EQ(utf8(x.FormatString(format, c.value)), "###########");
+        EXPECT_EQ(x.fmtstr(f, u"abc", out), XlsFormatString::INVALID);
+        EXPECT_EQ(utf8(out), "abc");
+    }
+
+    // The largest counts still render.
+    const std::string most(32767, '0');
+    EXPECT_EQ(fmt(most.c_str(), 1.5), std::string(32766, '0') + "2");
+    EXPECT_EQ(fmt(("0." + std::string(32767, '#')).c_str(), 0.1), "0.1");
+    EXPECT_EQ(compile(most.c_str()).sect[0].intDigits, 32767);
+}
+
 TEST(XlsFormatString, TokenMeanings) {
     struct Case {
         const char* format;
@@ -184,6 +225,40 @@ TEST(XlsFormatString, TokenMeanings) {
         {"[Unknown]0", 3, "3"},
     };
     for (const Case& c : cases) EXPECT_EQ(fmt(c.format, c.value), c.expected) << c.format;
+}
+
+TEST(XlsFormatString, LaterSectionsAndSecondFractions) {
+    const char* fourGeneral =
+        "[Red][<-25]General;[Blue][>25]General;[Green]General;[Yellow]General";
+    struct Case {
+        const char* format;
+        double value;
+        const char* expected;
+    } cases[] = {
+        // A value that reaches a General section through a condition keeps its sign; the
+        // negative section of a format without conditions still shows the magnitude.
+        {fourGeneral, -1, "-1"},
+        {fourGeneral, -30, "-30"},
+        {fourGeneral, 30, "30"},
+        {fourGeneral, 0, "0"},
+        {"[<=-25]General;0", -25, "-25"},
+        {"[>=0]0;General", -2.5, "-2.5"},
+        {"General;General", -3, "3"},
+        {"0;-General", -1, "-1"},
+        // Each fraction-of-a-second group rounds to its own places (16:58:10.848).
+        {"hh .00 .000", 0.70707, "16 .85 .848"},
+        {"ss.0 .000", 0.70707, "10.8 .848"},
+        {"hh:mm:ss.000 .0", 0.70707, "16:58:10.848 .8"},
+        {"ss.00 .000", 10.996 / 86400, "10.99 .996"}, // no carry into the seconds shown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fmt(c.format, c.value), c.expected) << c.format << " " << c.value;
+
+    // General as the text section shows the text, as @ does.
+    XlsFormatString x;
+    EXPECT_EQ(utf8(x.FormatText(u"0;0;0;General", u"foo")), "foo");
+    EXPECT_EQ(utf8(x.FormatText(u"0;0;0;\\[General\\]", u"foo")), "[foo]");
+    EXPECT_EQ(utf8(x.FormatText(fourGeneral, u"foo")), "foo");
 }
 
 TEST(XlsFormatString, DateArithmetic) {
@@ -327,15 +402,59 @@ TEST(XlsFormatString, GeneralFit) {
         int width;
         const char* expected;
     } cases[] = {
-        {1.0 / 3, 11, "0.333333333"}, {1.0 / 3, 6, "0.3333"},
-        {-1.0 / 3, 6, "-0.3333"},     {123456789, 11, "123456789"},
-        {123456789, 6, "1E+08"},      {1234.5678, 6, "1234.6"},
-        {0.000012345, 8, "1.23E-05"}, {0, 3, "0"},
+        {0, 3, "0"},
+        // An integer part of 99999999999 or more: scientific in at most 11 characters.
+        {99999999999, 11, "1E+11"},
+        {-99999999999, 11, "-1E+11"},
+        {123456789012.0, 20, "1.23457E+11"},
         {1e100, 11, "1E+100"},
+        // Below 1e-9: scientific; up to 0.001: nine decimals unless they are too wide.
+        {1e-10, 11, "1E-10"},
+        {-1.5e-10, 11, "-1.5E-10"},
+        {1.5e-20, 1 << 30, "1.5E-20"}, // a huge width asks for no huge text
+        {0.000012345678, 11, "0.000012346"},
+        {-0.000012345678, 11, "-0.00001235"},
+        {0.000012345, 8, "1.23E-05"},
+        // Below 1: width - 2 decimals, the sign taking one of them.
+        {1.0 / 3, 11, "0.333333333"},
+        {-1.0 / 3, 11, "-0.33333333"},
+        {1.0 / 3, 6, "0.3333"},
+        {-1.0 / 3, 6, "-0.333"},
+        {2.0 / 3, 20, "0.666666667"},
+        // An integer part of L characters: 8 - L decimals in a cell of 7 or more.
+        {12345.678901234, 11, "12345.679"},
+        {-12345.678901234, 11, "-12345.68"},
+        {1234567.891, 11, "1234567.9"},
+        {-1234567.891, 11, "-1234568"},
+        {123456789, 11, "123456789"},
+        {123456789.123, 11, "123456789.1"},
+        {-12345678901.5, 11, "-1.2346E+10"},
+        {12345678901.5, 11, "12345678902"}, // the integer part is rounded, not cut
+        {2.7, 1, "3"},
+        {1234.5678, 6, "1234.6"},
+        // Wider than the cell: #s for up to five characters, else scientific.
+        {12345, 3, "###"},
+        {123456789, 6, "1E+08"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(utf8(XlsFormatString::ConvGeneral(c.value, c.width)), c.expected)
             << c.value << " " << c.width;
+    EXPECT_EQ(fmt("General", 12345.678901234), "12345.679");
+    EXPECT_EQ(fmt("General", -12345678901.5), "-1.2346E+10");
+
+    // From a width of 7 on, the sign included, nothing is wider than the cell.
+    uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const double v =
+            (seed & 1 ? -1 : 1) * mantissa * std::pow(10.0, static_cast<int>(seed % 40) - 20);
+        const int width = 7 + static_cast<int>((seed >> 8) % 9);
+        const std::string s = utf8(XlsFormatString::ConvGeneral(v, width));
+        ASSERT_LE(static_cast<int>(s.size()), width) << v << " in " << width << ": " << s;
+    }
 
     // The callback narrows the rendering until it accepts one; it counts the sign here.
     int room = 5;
@@ -387,7 +506,7 @@ TEST(XlsFormatString, BadValues) {
     EXPECT_EQ(fmt("0.00", std::numeric_limits<double>::quiet_NaN()), "#NUM!");
     EXPECT_EQ(fmt("0.00", std::numeric_limits<double>::infinity()), "#NUM!");
     EXPECT_EQ(fmt("0%%%%", 1e305), "#NUM!");
-    EXPECT_EQ(fmt("General", 1.7976931348623157e308), "1.79769E+308");
+    EXPECT_EQ(fmt("General", 1.7976931348623157e308), "1.7977E+308");
     EXPECT_EQ(fmt("hh:mm", std::numeric_limits<double>::quiet_NaN()), "###########");
     // Unbalanced quotes and brackets stay literal; nothing is read past the end.
     EXPECT_EQ(fmt("0\"abc", 1), "1abc");
@@ -416,6 +535,10 @@ TEST(XlsFormatString, Tool) {
             EXPECT_EQ(r.output, c.output) << c.args;
         }
     }
+    // A format of more placeholders than a section counts is refused, not a crash.
+    auto big = vxtest::runVxtool("xlsfmt '" + std::string(32768, '0') + "' 1.5");
+    EXPECT_EQ(big.status, 0);
+    EXPECT_EQ(big.output, "###########\n");
 }
 
 TEST(XlsFormatString, FifteenDigitsMatchPrintf) {

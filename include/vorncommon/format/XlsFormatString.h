@@ -48,7 +48,7 @@ struct FMT {
 
 /// A compiled format string: up to four sections.
 struct FMT2 {
-    int16_t count = 0;
+    int16_t count = 0; ///< 1 to 4; 0 for a format fmtget refused
     FMT sect[4];
 };
 
@@ -109,8 +109,9 @@ public:
     /// The same for a text value.
     UnicodeString FormatText(const UnicodeString& format, const UnicodeString& text) const;
 
-    /// Compiles a format string into `out`; returns the section count (1 to 4). Throws the
-    /// system error 0x0803 when `out` is null.
+    /// Compiles a format string into `out`; returns the section count (1 to 4), or INVALID
+    /// (and a count of 0) for a format one of whose counters (placeholders, commas, percent
+    /// signs of a section) would pass 32767. Throws the system error 0x0803 when `out` is null.
     int16_t fmtget(const UnicodeString& format, FMT2* out) const;
     /// The index of the section that shows `cell`, or NO_SECTION. A text with no text section
     /// gives NO_SECTION too (the caller shows the text itself).
@@ -120,7 +121,8 @@ public:
     /// `value` (an integer or real). `flags` (when not null) receives the Flags. `fit` (may be
     /// null) is asked whether a General rendering fits `width`, and, when fill is on, how far a
     /// «*» fill may repeat; `a`, `b` and `context` are passed to it. Returns the section index,
-    /// NO_SECTION or INVALID. A format of text sections only shows a number as General.
+    /// NO_SECTION or INVALID. A format of text sections only shows a number as General; a
+    /// refused format shows '#'s.
     int16_t fmtnum(CELLV* cell, const VxValue& value, const UnicodeString& format,
                    UnicodeString& out, uint8_t* flags, XlsFitCallback fit, VxLength width, int a,
                    int b, void* context) const;
@@ -131,7 +133,8 @@ public:
     /// fmtstr over a format compiled once by fmtget.
     int16_t fmtstr(const FMT2& fmt, const UnicodeString& text, UnicodeString& out,
                    uint8_t* flags = nullptr) const;
-    /// Renders a text cell through the format's text section; without one the text itself.
+    /// Renders a text cell through the format's text section; without one the text itself
+    /// (with INVALID for a refused format).
     int16_t fmtstr(CELLV* cell, const UnicodeString& format, UnicodeString& out,
                    uint8_t* flags) const;
 
