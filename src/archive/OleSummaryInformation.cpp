@@ -6,8 +6,8 @@
 #include <cstring>
 #include <sstream>
 
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 
 #include <vorncommon/archive/OleCompFile.h>
 #include <vorncommon/archive/OleStream.h>
