@@ -32,7 +32,9 @@ void properties(OleSummaryInformation& info) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::istringstream in(bytes);
+    in.seekg(static_cast<std::streamoff>(size / 2));
     OleCompFile::isOLEUri(in);
+    if (in.tellg() != static_cast<std::streamoff>(size / 2)) abort();
     JZStreamIOobj io(&in);
     OleCompFile file;
     if (!file.OLEopen(&io)) return 0;
@@ -54,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s->GetStreamSize() > static_cast<long>(size)) abort();
         long total = 0, got;
         while ((got = s->OLEread(buf.data(), static_cast<long>(buf.size()))) > 0) total += got;
-        if (total > s->GetStreamSize()) abort();
+        // The size told is what reading delivers; less than declared makes the stream bad.
+        if (total != s->GetStreamSize()) abort();
+        if (s->isBad() != (static_cast<uint64_t>(total) < s->getDirInfo().getStreamSize())) abort();
         s->OLEseek(total / 2, 0);
         VxOleStream std(s.get(), 100);
         while (std.read(buf.data(), 333) || std.gcount() > 0) {
@@ -68,5 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     properties(doc);
     OlePropertySet set;
     set.init(&file);
+    // A stream left open when the file closes reads as empty and bad.
+    OleDirPath first;
+    for (size_t i = 0; i < tree.size() && !first.getCount(); ++i)
+        if (file.getDirInfo(tree[i].id)->isStream()) first = file.getTreePath(tree, i);
+    std::unique_ptr<OleStream> left(file.OLEopenStream(&first));
+    file.OLEclose();
+    if (left && (!left->isBad() || left->OLEread(buf.data(), 10) != 0)) abort();
     return 0;
 }

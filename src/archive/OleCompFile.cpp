@@ -19,6 +19,7 @@ constexpr uint32_t kHeaderSize = 512;
 constexpr int kHeaderDifatEntries = 109;
 // Sector numbers from here on are reserved markers, never positions.
 constexpr uint32_t kMaxRegularSector = 0xFFFFFFFAu;
+constexpr uint32_t kMiniStreamCutoff = 4096;
 
 } // namespace
 
@@ -29,6 +30,7 @@ OleCompFile::~OleCompFile() {
 }
 
 void OleCompFile::OLEclose() {
+    detachStreams();
     if (ownedSource) ownedSource->Close();
     ownedSource.reset();
     source = nullptr;
@@ -37,10 +39,24 @@ void OleCompFile::OLEclose() {
     miniFat.clear();
     dirs.clear();
     miniChain.clear();
-    miniChainBuilt = false;
     miniStreamBytes = 0;
-    seenRegular.clear();
-    seenMini.clear();
+}
+
+void OleCompFile::registerStream(OleStream* stream) {
+    std::lock_guard<std::mutex> guard(streamsMutex);
+    openStreams.insert(stream);
+}
+
+void OleCompFile::unregisterStream(OleStream* stream) {
+    std::lock_guard<std::mutex> guard(streamsMutex);
+    openStreams.erase(stream);
+}
+
+void OleCompFile::detachStreams() {
+    // Streams index the tables about to go; cut them loose so that they read nothing.
+    std::lock_guard<std::mutex> guard(streamsMutex);
+    for (OleStream* stream : openStreams) stream->detach();
+    openStreams.clear();
 }
 
 bool OleCompFile::OLEopen(const char* path) {
@@ -69,20 +85,23 @@ bool OleCompFile::OLEopen(JZIOobj* src) {
 }
 
 bool OleCompFile::OLEopenSub() {
+    detachStreams();
     opened = false;
     fat.clear();
     miniFat.clear();
     dirs.clear();
     miniChain.clear();
-    miniChainBuilt = false;
     miniStreamBytes = 0;
     if (!source) return false;
     opened = parseHeader() && buildFAT() && buildMiniFAT() && buildDirInfo();
+    // Built once here, so that streams opened later (from any thread) only read it.
+    if (opened) buildMiniStreamChain();
     return opened;
 }
 
 size_t OleCompFile::readAt(uint64_t offset, char* buffer, size_t count) const {
     if (!source || offset > static_cast<uint64_t>(std::numeric_limits<long>::max())) return 0;
+    std::lock_guard<std::mutex> guard(sourceMutex);
     if (!source->Seek(static_cast<long>(offset), 0)) return 0;
     size_t done = 0;
     while (done < count) {
@@ -124,11 +143,13 @@ bool OleCompFile::parseHeader() {
     std::snprintf(text, sizeof text, "%.2x %.2x", major & 0xFF, minor & 0xFF);
     version = text;
 
-    // Only the two sector sizes of the format exist; anything else would shift past the
-    // word or make tables of nonsense.
+    // Only the two sector sizes and the one mini-stream cut-off of the format exist; anything
+    // else would shift past the word, make tables of nonsense or put streams where no reader
+    // looks for them.
     const unsigned shift = get16(30);
     const unsigned miniShift = get16(32);
-    if ((shift != 9 && shift != 12) || miniShift != 6) return false;
+    if ((shift != 9 && shift != 12) || miniShift != 6 || get32(h + 56) != kMiniStreamCutoff)
+        return false;
     sectorShift = static_cast<int>(shift);
     miniSectorShift = static_cast<int>(miniShift);
 
@@ -141,7 +162,13 @@ bool OleCompFile::parseHeader() {
     numDifatSectors = get32(h + 72);
     for (int i = 0; i < kHeaderDifatEntries; ++i) headerDifat[i] = get32(h + 76 + 4 * i);
 
-    const long size = source->GetSize();
+    // The length comes from the source itself: objects opened for writing never learn one.
+    long size = -1;
+    {
+        std::lock_guard<std::mutex> guard(sourceMutex);
+        if (source->Seek(0, 2)) size = source->Tell();
+    }
+    if (size < 0) size = source->GetSize();
     fileSize = size > 0 ? static_cast<uint64_t>(size) : 0;
     const uint64_t sectorSize = static_cast<uint64_t>(1) << sectorShift;
     // The header fills sector -1; a partial last sector still counts.
@@ -223,34 +250,46 @@ std::vector<uint32_t> OleCompFile::chainOf(uint32_t start, bool mini, uint64_t l
     const std::vector<uint32_t>& table = mini ? miniFat : fat;
     const uint64_t count = mini ? (miniStreamBytes >> miniSectorShift) : sectorCount;
     std::vector<uint32_t> out;
-    if (limit == 0 || start >= count) return out;
-    // A sector seen before means a loop: the chain ends there as broken. The marks live in a
-    // table kept between walks and are cleared again along the chain, so a walk costs only
-    // its own length.
-    std::vector<char>& seen = mini ? seenMini : seenRegular;
-    if (seen.size() < count) seen.resize(static_cast<size_t>(count), 0);
+    // A sector seen before means a loop: the chain ends there as broken. Brent's cycle test
+    // finds one with no state beyond the walk's own, so walks may run side by side: `tortoise`
+    // waits at the last power-of-two step and `lam` counts the steps since.
     uint32_t s = start;
-    while (out.size() < limit && s < count && !seen[s]) {
-        seen[s] = 1;
+    uint32_t tortoise = start;
+    size_t power = 1, lam = 0;
+    while (out.size() < limit && s < count) {
         out.push_back(s);
         if (s >= table.size()) break;
-        s = table[s];
+        const uint32_t next = table[s];
+        ++lam;
+        if (next == tortoise) {
+            // A loop of length lam: it is entered at the first k with x[k] == x[k + lam], and
+            // the chain ends before that sector comes round again.
+            auto at = [&](size_t k) { return k < out.size() ? out[k] : next; };
+            size_t mu = 0;
+            while (at(mu) != at(mu + lam)) ++mu;
+            out.resize(mu + lam);
+            break;
+        }
+        if (lam == power) {
+            tortoise = next;
+            power *= 2;
+            lam = 0;
+        }
+        s = next;
     }
-    for (uint32_t k : out) seen[k] = 0;
     return out;
 }
 
-const std::vector<uint32_t>& OleCompFile::miniStreamChain() {
-    if (!miniChainBuilt && !dirs.empty()) {
-        const OleDirInfo& root = dirs[0];
-        const uint64_t sectorSize = static_cast<uint64_t>(1) << sectorShift;
-        miniChain = chainOf(root.getStartSect(), false,
-                            (root.getStreamSize() + sectorSize - 1) >> sectorShift);
-        miniStreamBytes = std::min<uint64_t>(
-            root.getStreamSize(), static_cast<uint64_t>(miniChain.size()) << sectorShift);
-    }
-    miniChainBuilt = true;
-    return miniChain;
+void OleCompFile::buildMiniStreamChain() {
+    miniChain.clear();
+    miniStreamBytes = 0;
+    if (dirs.empty()) return;
+    const OleDirInfo& root = dirs[0];
+    const uint64_t sectorSize = static_cast<uint64_t>(1) << sectorShift;
+    miniChain =
+        chainOf(root.getStartSect(), false, (root.getStreamSize() + sectorSize - 1) >> sectorShift);
+    miniStreamBytes = std::min<uint64_t>(root.getStreamSize(),
+                                         static_cast<uint64_t>(miniChain.size()) << sectorShift);
 }
 
 int32_t OleCompFile::getNextBlock(uint32_t sector, bool mini) const {
@@ -405,6 +444,8 @@ bool OleCompFile::isOLEUri(std::istream& in) {
     const std::ios::iostate state = in.rdstate();
     in.clear();
     const std::streampos pos = in.tellg();
+    // The signature opens the file; a stream that cannot seek is read where it stands.
+    if (pos != std::streampos(-1)) in.seekg(0);
     unsigned char head[8] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);
     const bool match = in.gcount() == sizeof head && std::memcmp(head, SIGNATURE, 8) == 0;
@@ -420,10 +461,19 @@ bool OleCompFile::isOLEUri(VxUri uri) {
 }
 
 OleCompFile::OLEDOCUMENT_TYPE OleCompFile::detectOLEDocument(std::istream& in) {
-    JZStreamIOobj io(&in);
-    OleCompFile file;
-    if (!file.OLEopen(&io)) return OLEDOC_NONE;
-    return file.detectOLEDocument();
+    const std::ios::iostate state = in.rdstate();
+    in.clear();
+    const std::streampos pos = in.tellg();
+    OLEDOCUMENT_TYPE kind = OLEDOC_NONE;
+    {
+        JZStreamIOobj io(&in);
+        OleCompFile file;
+        if (file.OLEopen(&io)) kind = file.detectOLEDocument();
+    }
+    in.clear();
+    if (pos != std::streampos(-1)) in.seekg(pos);
+    in.setstate(state);
+    return kind;
 }
 
 OleCompFile::OLEDOCUMENT_TYPE OleCompFile::detectOLEDocument(VxUri uri) {

@@ -17,10 +17,14 @@ bool OleDirInfo::parse(const unsigned char* b, bool littleEndian) {
     *this = OleDirInfo();
     const unsigned nameBytes = get16(64);
     if (nameBytes > 64) return false;
-    for (unsigned i = 0; i + 1 < nameBytes; i += 2) {
-        const char16_t c = static_cast<char16_t>(get16(static_cast<int>(i)));
-        if (c != 0) name.append(c);
-    }
+    // NULs inside the name are kept (dropping them would make another name); the terminator
+    // and any NULs before it are not part of it. A writer that left the terminator out of
+    // the length still has its last unit read.
+    for (unsigned i = 0; i + 1 < nameBytes; i += 2)
+        name.append(static_cast<char16_t>(get16(static_cast<int>(i))));
+    int32_t n = name.length();
+    while (n > 0 && name.charAt(n - 1) == 0) --n;
+    name.truncate(n);
     const unsigned t = b[66];
     type = t >= STORAGE && t <= ROOT ? static_cast<int>(t) : NONE;
     color = b[67];

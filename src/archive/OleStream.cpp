@@ -9,14 +9,42 @@
 namespace VornCommon {
 
 OleStream::OleStream(OleCompFile* f, const OleDirInfo& e) : file(f), entry(e) {
-    if (!file) return;
+    if (!file || !file->isOpen()) {
+        file = nullptr;
+        bad = true;
+        return;
+    }
+    file->registerStream(this);
     const uint64_t declared = entry.getStreamSize();
     mini = declared < file->getMiniStreamCutoff();
-    if (mini) file->miniStreamChain();
     shift = file->getBlockShift(mini);
     const uint64_t block = static_cast<uint64_t>(1) << shift;
     chain = file->chainOf(entry.getStartSect(), mini, (declared + block - 1) >> shift);
-    size = static_cast<long>(std::min<uint64_t>(declared, chain.size() << shift));
+    // What can be read: whole blocks along the chain until the file ends inside one (only its
+    // last sector can be partial).
+    const uint64_t fileSize = file->getFileSize();
+    uint64_t total = 0;
+    for (size_t i = 0; i < chain.size() && total < declared; ++i) {
+        const uint64_t want = std::min(block, declared - total);
+        const uint64_t at = fileOffset(i, 0);
+        const uint64_t there = at < fileSize ? std::min(want, fileSize - at) : 0;
+        total += there;
+        if (there < want) break;
+    }
+    size = static_cast<long>(total);
+    bad = total < declared;
+}
+
+OleStream::~OleStream() {
+    if (file) file->unregisterStream(this);
+}
+
+void OleStream::detach() {
+    file = nullptr;
+    chain.clear();
+    size = 0;
+    position = 0;
+    bad = true;
 }
 
 long OleStream::OLEread(void* buffer, long count) {
@@ -38,7 +66,10 @@ long OleStream::OLEread(void* buffer, long count) {
         const size_t got = file->readAt(offset, out + done, static_cast<size_t>(piece));
         position += static_cast<long>(got);
         done += static_cast<long>(got);
-        if (got < static_cast<size_t>(piece)) break;
+        if (got < static_cast<size_t>(piece)) {
+            bad = true; // the file changed or failed under us
+            break;
+        }
     }
     return done;
 }
@@ -86,7 +117,7 @@ bool OleStream::CopyToFile(const char* path) {
     }
     position = saved;
     if (std::fclose(out) != 0) ok = false;
-    return ok && total == size;
+    return ok && total == size && !bad;
 }
 
 bool OleStream::CopyToFile(const UnicodeString& path) {
@@ -100,11 +131,18 @@ VxOleStreamBuf::VxOleStreamBuf(OleStream* s, size_t bufferSize)
     setg(buffer.data(), buffer.data(), buffer.data());
 }
 
+void VxOleStreamBuf::ended() {
+    if (stream && stream->isBad() && errorStream) errorStream->setstate(std::ios::badbit);
+}
+
 VxOleStreamBuf::int_type VxOleStreamBuf::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (!stream) return traits_type::eof();
     const long got = stream->OLEread(buffer.data(), static_cast<long>(buffer.size()));
-    if (got <= 0) return traits_type::eof();
+    if (got <= 0) {
+        ended();
+        return traits_type::eof();
+    }
     setg(buffer.data(), buffer.data(), buffer.data() + got);
     return traits_type::to_int_type(*gptr());
 }
@@ -123,7 +161,10 @@ std::streamsize VxOleStreamBuf::xsgetn(char* s, std::streamsize n) {
         if (!stream) break;
         if (n - done >= static_cast<std::streamsize>(buffer.size())) {
             const long got = stream->OLEread(s + done, static_cast<long>(n - done));
-            if (got <= 0) break;
+            if (got <= 0) {
+                ended();
+                break;
+            }
             done += got;
         } else if (underflow() == traits_type::eof()) {
             break;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 
 #include <vorncommon/archive/OleCompFile.h>
 #include <vorncommon/archive/OleStream.h>
@@ -75,11 +76,83 @@ void trimNuls(UnicodeString& s) {
     s.truncate(n);
 }
 
+// Windows code pages whose "cp" name the conversion does not know, by the names it does.
+struct CodePageName {
+    unsigned codePage;
+    const char* name;
+};
+constexpr CodePageName kCodePageNames[] = {
+    {37, "IBM037"},         {500, "IBM500"},
+    {708, "ASMO-708"},      {870, "IBM870"},
+    {875, "IBM875"},        {1026, "IBM1026"},
+    {1201, "UTF-16BE"},     {10000, "macintosh"},
+    {10017, "MAC-UK"},      {10029, "MAC-CENTRALEUROPE"},
+    {10079, "MAC-IS"},      {12000, "UTF-32LE"},
+    {12001, "UTF-32BE"},    {20127, "US-ASCII"},
+    {20273, "IBM273"},      {20277, "IBM277"},
+    {20278, "IBM278"},      {20280, "IBM280"},
+    {20284, "IBM284"},      {20285, "IBM285"},
+    {20290, "IBM290"},      {20297, "IBM297"},
+    {20420, "IBM420"},      {20423, "IBM423"},
+    {20424, "IBM424"},      {20866, "KOI8-R"},
+    {20871, "IBM871"},      {20880, "IBM880"},
+    {20905, "IBM905"},      {20932, "EUC-JP"},
+    {20936, "GB2312"},      {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},  {28603, "ISO-8859-13"},
+    {28605, "ISO-8859-15"}, {38598, "ISO-8859-8"},
+    {50220, "ISO-2022-JP"}, {50221, "ISO-2022-JP"},
+    {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"},
+    {51932, "EUC-JP"},      {51936, "EUC-CN"},
+    {51949, "EUC-KR"},      {54936, "GB18030"},
+    {65000, "UTF-7"},
+};
+
 std::string encodingName(unsigned cp) {
     if (cp == 0) return "cp932";
     if (cp == CP_UTF8) return "UTF-8";
     if (cp == CP_UTF16LE) return "UTF-16LE";
+    for (const CodePageName& n : kCodePageNames)
+        if (n.codePage == cp) return n.name;
     return "cp" + std::to_string(cp);
+}
+
+// The code page a typed value gives: 16-bit values as unsigned (65001 is stored as -535),
+// 32-bit ones when they fit 16 bits; 0 for anything else.
+unsigned codePageOf(uint32_t type, int64_t number) {
+    switch (type) {
+    case VT_I2:
+    case VT_UI2:
+        return static_cast<unsigned>(number & 0xFFFF);
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+        return number > 0 && number <= 0xFFFF ? static_cast<unsigned>(number) : 0;
+    default:
+        return 0;
+    }
+}
+
+// Bytes the conversion cannot take: through ICU's converter for the Windows code page when it
+// has one, else ASCII as ASCII and any other byte as U+FFFD, so that the value is not lost.
+UnicodeString decodeOtherwise(const std::string& bytes, unsigned cp) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open(("windows-" + std::to_string(cp)).c_str(), &err);
+    UnicodeString out;
+    if (U_SUCCESS(err) && conv) {
+        out = UnicodeString(bytes.data(), static_cast<int32_t>(bytes.size()), conv, err);
+        ucnv_close(conv);
+        if (U_SUCCESS(err)) return out;
+        out.remove();
+    } else if (conv) {
+        ucnv_close(conv);
+    }
+    for (unsigned char c : bytes) out.append(c < 0x80 ? static_cast<char16_t>(c) : u'\uFFFD');
+    return out;
 }
 
 } // namespace
@@ -168,10 +241,13 @@ int OleSummaryInformation::getSummaryInformation() {
         }
         // The code page comes first: the dictionary's layout depends on it.
         for (const Property& p : section.properties) {
-            uint32_t type = 0, value = 0;
-            if (p.id == 1 && getDWORD(start + p.offset, type) && type == VT_I2 &&
-                start + p.offset + 8 <= end && getWORD(start + p.offset + 4, value)) {
-                section.codePage = value; // unsigned: 65001 is not -535
+            const size_t at = start + size_t{p.offset};
+            uint32_t type = 0;
+            RawValue value;
+            size_t next = 0;
+            if (p.id == 1 && at < end && end - at >= 4 && getDWORD(at, type) &&
+                readValue(at + 4, end, type, 0, 0, value, next)) {
+                section.codePage = codePageOf(value.type, value.number);
                 break;
             }
         }
@@ -187,7 +263,8 @@ int OleSummaryInformation::getSummaryInformation() {
                 size_t next = 0;
                 ok = end - at >= 4 && getDWORD(at, type) &&
                      readValue(at + 4, end, type, section.codePage, 0, p.value, next);
-                if (ok && p.id == 1 && p.value.type == VT_I2) p.value.number &= 0xFFFF;
+                if (ok && p.id == 1 && (p.value.type == VT_I2 || p.value.type == VT_UI2))
+                    p.value.number &= 0xFFFF; // unsigned: 65001 is not -535
             }
             if (ok)
                 kept.push_back(std::move(p));
@@ -262,6 +339,11 @@ bool OleSummaryInformation::readValue(size_t at, size_t end, uint32_t type, unsi
         if (end - at < 4 || !getDWORD(at, d)) return false;
         out.number =
             (type == VT_I4 || type == VT_INT) ? static_cast<int32_t>(d) : static_cast<int64_t>(d);
+        if (type == VT_R4) {
+            float f;
+            std::memcpy(&f, &d, sizeof f);
+            out.real = f;
+        }
         next = at + 4;
         return true;
     case VT_R8:
@@ -272,6 +354,12 @@ bool OleSummaryInformation::readValue(size_t at, size_t end, uint32_t type, unsi
     case VT_FILETIME:
         if (end - at < 8 || !getDWORD(at, d) || !getDWORD(at + 4, d2)) return false;
         out.number = static_cast<int64_t>(static_cast<uint64_t>(d2) << 32 | d);
+        if (type == VT_R8 || type == VT_DATE) {
+            const auto bits = static_cast<uint64_t>(out.number);
+            std::memcpy(&out.real, &bits, sizeof out.real);
+        } else if (type == VT_CY) {
+            out.real = static_cast<double>(out.number) / 10000.0; // fixed point, 4 decimals
+        }
         next = at + 8;
         return true;
     case VT_CLSID:
@@ -318,45 +406,47 @@ bool OleSummaryInformation::readDictionary(size_t at, size_t end, Section& secti
 }
 
 void OleSummaryInformation::fixCodePage() {
+    // The first section that names a code page, read the way the sections read it.
     codePage = 0;
     for (const Section& s : sections) {
-        for (const Property& p : s.properties) {
-            if (p.id == 1 && (p.value.type == VT_I2 || p.value.type == VT_UI2)) {
-                codePage = static_cast<unsigned>(p.value.number);
-                break;
-            }
+        if (s.codePage) {
+            codePage = s.codePage;
+            break;
         }
-        if (codePage) break;
     }
     codePageName = encodingName(codePage);
 }
 
 UnicodeString OleSummaryInformation::decode(const std::string& bytes, unsigned cp) const {
-    std::string text = bytes;
+    UnicodeString out;
     if (cp == CP_UTF16LE) {
-        UnicodeString s = utf16(text, reversed);
-        trimNuls(s);
-        return s;
+        out = utf16(bytes, reversed);
+    } else {
+        std::istringstream source(bytes);
+        VxConvStream conv(&source, encodingName(cp).c_str(), true);
+        if (conv.is_open()) {
+            std::string units;
+            char buf[4096];
+            while (conv.read(buf, sizeof buf) || conv.gcount() > 0)
+                units.append(buf, static_cast<size_t>(conv.gcount()));
+            out = utf16(units, false);
+        } else {
+            out = decodeOtherwise(bytes, cp);
+        }
     }
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    std::istringstream source(text);
-    VxConvStream conv(&source, encodingName(cp).c_str(), true);
-    std::string units;
-    char buf[4096];
-    while (conv.read(buf, sizeof buf) || conv.gcount() > 0)
-        units.append(buf, static_cast<size_t>(conv.gcount()));
-    return utf16(units, false);
+    trimNuls(out); // the terminator, in whatever width the encoding has
+    return out;
 }
 
-VxValue OleSummaryInformation::toValue(const RawValue& raw) const {
+VxValue OleSummaryInformation::toValue(const RawValue& raw, unsigned cp) const {
     if (raw.type & VT_VECTOR) {
         VxPtr<VxValueArray> array(new VxValueArray());
-        for (const RawValue& item : raw.items) array->addItem(toValue(item));
+        for (const RawValue& item : raw.items) array->addItem(toValue(item, cp));
         return VxValue(array.get());
     }
     switch (raw.type) {
     case VT_LPSTR:
-        return VxValue(decode(raw.bytes, codePage));
+        return VxValue(decode(raw.bytes, cp));
     case VT_LPWSTR: {
         UnicodeString s = utf16(raw.bytes, reversed);
         trimNuls(s);
@@ -364,18 +454,12 @@ VxValue OleSummaryInformation::toValue(const RawValue& raw) const {
     }
     case VT_BOOL:
         return VxValue(raw.number != 0);
-    case VT_R4: {
-        float f;
-        const auto bits = static_cast<uint32_t>(raw.number);
-        std::memcpy(&f, &bits, sizeof f);
-        return VxValue(f, VX_UNIT_NUMBER);
-    }
-    case VT_R8: {
-        double f;
-        const auto bits = static_cast<uint64_t>(raw.number);
-        std::memcpy(&f, &bits, sizeof f);
-        return VxValue(static_cast<float>(f), VX_UNIT_NUMBER);
-    }
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+        // A value holds no more than a float; getRealProperty gives the double.
+        return VxValue(static_cast<float>(raw.real), VX_UNIT_NUMBER);
     case VT_EMPTY:
     case VT_NULL:
     case VT_BLOB:
@@ -387,17 +471,55 @@ VxValue OleSummaryInformation::toValue(const RawValue& raw) const {
     }
 }
 
-int OleSummaryInformation::getProperty(int id, VxValue& value) const {
-    if (!acceptedId(id)) return 0;
+const OleSummaryInformation::RawValue*
+OleSummaryInformation::find(int id, unsigned* sectionCodePage) const {
+    if (!acceptedId(id)) return nullptr;
     for (const Section& s : sections) {
         for (const Property& p : s.properties) {
             if (p.id == static_cast<uint32_t>(id)) {
-                value = toValue(p.value);
-                return 1;
+                if (sectionCodePage) *sectionCodePage = s.codePage ? s.codePage : codePage;
+                return &p.value;
             }
         }
     }
-    return 0;
+    return nullptr;
+}
+
+int OleSummaryInformation::getProperty(int id, VxValue& value) const {
+    unsigned cp = 0;
+    const RawValue* raw = find(id, &cp);
+    if (!raw) return 0;
+    value = toValue(*raw, cp);
+    return 1;
+}
+
+int OleSummaryInformation::getRealProperty(int id, double& value) const {
+    const RawValue* raw = find(id, nullptr);
+    if (!raw) return 0;
+    switch (raw->type) {
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+        value = raw->real;
+        return 1;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_ERROR:
+        value = raw->type == VT_UI8 ? static_cast<double>(static_cast<uint64_t>(raw->number))
+                                    : static_cast<double>(raw->number);
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 int OleSummaryInformation::getHyperLinks(std::vector<UnicodeString>& links) const {

@@ -2,6 +2,7 @@
 // them, files from the tests' own writer in both sector sizes, and damaged files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <zlib.h>
 
@@ -282,6 +284,12 @@ TEST(OleCompFile, HostileFiles) {
         {"sector shift 10", [](B& b) { oletest::set16(b.bytes, 30, 10); }, false, {}},
         {"sector shift 40", [](B& b) { oletest::set16(b.bytes, 30, 40); }, false, {}},
         {"mini shift 7", [](B& b) { oletest::set16(b.bytes, 32, 7); }, false, {}},
+        {"mini cut-off 0xFFFFFFFF",
+         [](B& b) { oletest::set32(b.bytes, 56, 0xFFFFFFFF); },
+         false,
+         {}},
+        {"mini cut-off 2048", [](B& b) { oletest::set32(b.bytes, 56, 2048); }, false, {}},
+        {"mini cut-off 0", [](B& b) { oletest::set32(b.bytes, 56, 0); }, false, {}},
         {"FAT count beyond the file",
          [](B& b) { oletest::set32(b.bytes, 44, 0x40000000); },
          false,
@@ -462,6 +470,15 @@ TEST(OleCompFile, DetectionAndSignature) {
         EXPECT_TRUE(OleCompFile::isOLEUri(in));
         EXPECT_EQ(in.tellg(), 0);
         EXPECT_EQ(OleCompFile::detectOLEDocument(in), c.kind);
+        // The signature is looked for at the start, and both leave the position where it was.
+        EXPECT_EQ(in.tellg(), 0);
+        EXPECT_TRUE(OleCompFile::isOLEUri(in));
+        in.seekg(100);
+        EXPECT_TRUE(OleCompFile::isOLEUri(in));
+        EXPECT_EQ(in.tellg(), 100);
+        EXPECT_EQ(OleCompFile::detectOLEDocument(in), c.kind);
+        EXPECT_EQ(in.tellg(), 100);
+        EXPECT_TRUE(in.good());
     }
     std::istringstream notOle("PK\x03\x04 not a compound file at all");
     EXPECT_FALSE(OleCompFile::isOLEUri(notOle));
@@ -476,6 +493,195 @@ TEST(OleCompFile, DetectionAndSignature) {
     OleCompFile missing;
     EXPECT_FALSE(missing.OLEopen("/nonexistent/file.doc"));
     EXPECT_FALSE(missing.OLEopen(static_cast<JZIOobj*>(nullptr)));
+}
+
+TEST(OleCompFile, OpensASourceOpenedForWriting) {
+    const std::string path = testing::TempDir() + "vx_ole_rw.cfb";
+    const std::string bytes =
+        oletest::Writer().stream("Reg", oletest::pattern(5000, 1)).build().bytes;
+    std::ofstream(path, std::ios::binary) << bytes;
+    // Writable objects ("w" opens without truncating) never learn a size when they open.
+    for (const char* mode : {"rb", "r+b", "wb", "w+b"}) {
+        for (bool openedByCaller : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (openedByCaller ? " opened by the caller" : ""));
+            JZFileIOobj io(path.c_str(), mode);
+            if (openedByCaller) {
+                ASSERT_TRUE(io.Open());
+            }
+            OleCompFile file;
+            ASSERT_TRUE(file.OLEopen(&io));
+            EXPECT_EQ(file.getFileSize(), bytes.size());
+            EXPECT_EQ(readStream(file, "Reg"), oletest::pattern(5000, 1));
+        }
+    }
+    std::remove(path.c_str());
+}
+
+TEST(OleCompFile, StreamsCutShortReadWhatIsThereAndEndBad) {
+    oletest::Writer w;
+    w.stream("Reg", oletest::pattern(6000, 1)).stream("Mini", oletest::pattern(300, 2));
+    const oletest::Built good = w.build();
+    const struct {
+        const char* name;
+        std::function<void(oletest::Built&)> damage;
+        const char* stream;
+        long size;
+        bool bad;
+    } cases[] = {
+        {"intact", [](oletest::Built&) {}, "Reg", 6000, false},
+        {"intact mini", [](oletest::Built&) {}, "Mini", 300, false},
+        {"file ends in the last sector",
+         [](oletest::Built& b) {
+             b.setFatEntry(b.starts["Reg"], static_cast<uint32_t>(b.bytes.size() / 512 - 1));
+             b.bytes += std::string(412, 'z');
+         },
+         "Reg", 512 + 412, true},
+        {"chain ends early",
+         [](oletest::Built& b) { b.setFatEntry(b.starts["Reg"] + 2, oletest::ENDOFCHAIN); }, "Reg",
+         1536, true},
+        {"size larger than the chain",
+         [](oletest::Built& b) {
+             oletest::set32(b.bytes, b.dirEntryPos(b.ids["Mini"]) + 120, 4000);
+         },
+         "Mini", 320, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        oletest::Built b = good;
+        c.damage(b);
+        MemOle ole(b.bytes);
+        ASSERT_TRUE(ole.ok);
+        OleDirPath path(c.stream);
+        std::unique_ptr<OleStream> s(ole.file.OLEopenStream(&path));
+        ASSERT_TRUE(s);
+        // The size told is what reading delivers.
+        EXPECT_EQ(s->GetStreamSize(), c.size);
+        EXPECT_EQ(s->isBad(), c.bad);
+        EXPECT_EQ(readStream(ole.file, c.stream).size(), static_cast<size_t>(c.size));
+        VxOleStream in(s.get(), 100);
+        const std::string got((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(got.size(), static_cast<size_t>(c.size));
+        EXPECT_EQ(in.bad(), c.bad);
+    }
+}
+
+TEST(OleCompFile, StreamsOutlivingTheFileAreDetached) {
+    oletest::Writer w;
+    w.stream("Reg", oletest::pattern(6000, 1)).stream("Mini", oletest::pattern(300, 2));
+    const std::string bytes = w.build().bytes;
+    const std::string other = oletest::Writer().stream("X", "x").build().bytes;
+    enum Action { CLOSE, REOPEN, REOPEN_SUB, DESTROY };
+    for (Action action : {CLOSE, REOPEN, REOPEN_SUB, DESTROY}) {
+        SCOPED_TRACE(action);
+        auto ole = std::make_unique<MemOle>(bytes);
+        ASSERT_TRUE(ole->ok);
+        std::istringstream otherIn(other);
+        JZStreamIOobj otherIo(&otherIn);
+        std::unique_ptr<OleStream> streams[2];
+        const char* names[2] = {"Reg", "Mini"};
+        char buf[100];
+        for (int i = 0; i < 2; ++i) {
+            OleDirPath p(names[i]);
+            streams[i].reset(ole->file.OLEopenStream(&p));
+            ASSERT_TRUE(streams[i]);
+            EXPECT_FALSE(streams[i]->isBad());
+            EXPECT_EQ(streams[i]->OLEread(buf, 10), 10);
+        }
+        switch (action) {
+        case CLOSE:
+            ole->file.OLEclose();
+            break;
+        case REOPEN:
+            ASSERT_TRUE(ole->file.OLEopen(&otherIo));
+            break;
+        case REOPEN_SUB:
+            ASSERT_TRUE(ole->file.OLEopenSub());
+            break;
+        case DESTROY:
+            ole.reset();
+            break;
+        }
+        for (auto& s : streams) {
+            EXPECT_TRUE(s->isBad());
+            EXPECT_EQ(s->GetStreamSize(), 0);
+            EXPECT_EQ(s->OLEread(buf, sizeof buf), 0);
+            VxOleStream in(s.get());
+            EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+            EXPECT_TRUE(in.bad());
+            EXPECT_FALSE(s->CopyToFile((testing::TempDir() + "vx_ole_detached").c_str()));
+        }
+        std::remove((testing::TempDir() + "vx_ole_detached").c_str());
+    }
+}
+
+TEST(OleCompFile, StreamsReadFromSeveralThreads) {
+    // Regular and mini streams whose chains interleave, read over and over by four threads,
+    // each with its own streams, over a file and over memory.
+    oletest::Writer w;
+    std::vector<std::string> names, wanted;
+    for (unsigned i = 0; i < 24; ++i) {
+        names.push_back("S" + std::to_string(i));
+        wanted.push_back(oletest::pattern(i % 2 ? 200 + 97 * i : 4200 + 613 * i, i));
+        w.stream(names.back(), wanted.back());
+    }
+    const std::string bytes = w.build().bytes;
+    const std::string path = testing::TempDir() + "vx_ole_threads.cfb";
+    std::ofstream(path, std::ios::binary) << bytes;
+    OleCompFile onDisk;
+    ASSERT_TRUE(onDisk.OLEopen(path.c_str()));
+    MemOle inMemory(bytes);
+    ASSERT_TRUE(inMemory.ok);
+    for (OleCompFile* file : {&onDisk, &inMemory.file}) {
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 10; ++round) {
+                    for (size_t i = 0; i < names.size(); ++i) {
+                        const size_t k = (i + 7 * t) % names.size();
+                        if (readStream(*file, names[k], 300 + 41 * static_cast<long>(t)) !=
+                            wanted[k])
+                            ++wrong;
+                    }
+                    if (file->getTree().size() != names.size() + 1) ++wrong;
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(wrong.load(), 0);
+    }
+    std::remove(path.c_str());
+}
+
+TEST(OleCompFile, NamesKeepInnerNulsAndMayBeEmpty) {
+    oletest::Writer w;
+    w.stream("AxB", "nul inside").stream("Empty/Kid", "under an empty name");
+    w.stream("Pad", "trailing nul");
+    oletest::Built b = w.build();
+    oletest::set16(b.bytes, b.dirEntryPos(b.ids["AxB"]) + 2, 0);
+    const size_t empty = b.dirEntryPos(b.ids["Empty"]);
+    for (size_t k = 0; k < 10; ++k) b.bytes[empty + k] = '\0';
+    oletest::set16(b.bytes, empty + 64, 2);
+    // A name length that counts a NUL before the terminator.
+    oletest::set16(b.bytes, b.dirEntryPos(b.ids["Pad"]) + 64, 10);
+    MemOle ole(b.bytes);
+    ASSERT_TRUE(ole.ok);
+    EXPECT_EQ(ole.file.getDirInfo(b.ids["AxB"])->getName(), UnicodeString(u"A\0B", 3));
+    EXPECT_EQ(ole.file.getDirInfo(b.ids["Empty"])->getName(), UnicodeString());
+    EXPECT_EQ(ole.file.getDirInfo(b.ids["Pad"])->getName(), UnicodeString(u"Pad"));
+    OleDirPath nul;
+    nul.add(UnicodeString(u"a\0b", 3));
+    std::unique_ptr<OleStream> s(ole.file.OLEopenStream(&nul));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetStreamSize(), 10);
+    OleDirPath kid;
+    kid.add(UnicodeString());
+    kid.add(UnicodeString(u"Kid"));
+    s.reset(ole.file.OLEopenStream(&kid));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->GetStreamSize(), 19);
+    EXPECT_EQ(readStream(ole.file, "AxB"), "<none>");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Property-set streams: code pages, value kinds, hyperlinks and damaged streams.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -30,26 +31,42 @@ std::string stringProperty(const OleSummaryInformation& info, int id) {
 }
 
 TEST(OleSummaryInformation, CodePages) {
+    const std::string i4cp = le32(3) + le32(1252);
     const struct {
         const char* name;
         int codePage; // -1: no code-page property
         std::string typed;
         const char* text;
         const char* encoding;
+        std::string stored; // the code page's typed value when not a VT_I2
     } cases[] = {
-        {"absent: cp932", -1, lpstr("\x93\xfa\x96\x7b"), "日本", "cp932"},
-        {"65001 is unsigned", 65001, lpstr("Zo\xc3\xab"), "Zoë", "UTF-8"},
-        {"cp1252", 1252, lpstr("caf\xe9"), "café", "cp1252"},
-        {"cp1251", 1251, lpstr("\xc4\xe0"), "Да", "cp1251"},
+        {"absent: cp932", -1, lpstr("\x93\xfa\x96\x7b"), "日本", "cp932", ""},
+        {"65001 is unsigned", 65001, lpstr("Zo\xc3\xab"), "Zoë", "UTF-8", ""},
+        {"cp1252", 1252, lpstr("caf\xe9"), "café", "cp1252", ""},
+        {"cp1251", 1251, lpstr("\xc4\xe0"), "Да", "cp1251", ""},
         {"1200 is UTF-16LE", 1200, le32(0x1E) + pad(le32(4) + std::string("\xA9\x03\0\0", 4)), "Ω",
-         "UTF-16LE"},
-        {"wide strings ignore it", 1252, lpwstr(u"\u00e9\u4e2d"), "é中", "cp1252"},
+         "UTF-16LE", ""},
+        {"wide strings ignore it", 1252, lpwstr(u"\u00e9\u4e2d"), "é中", "cp1252", ""},
+        {"stored as VT_UI2", 1252, lpstr("caf\xe9"), "café", "cp1252", i2(18, 1252)},
+        {"stored as VT_I4", 1252, lpstr("caf\xe9"), "café", "cp1252", i4cp},
+        {"stored as VT_I2 65001", 65001, lpstr("Zo\xc3\xab"), "Zoë", "UTF-8", i2(2, 65001)},
+        {"10000 is Mac Roman", 10000, lpstr("Plain \x8e"), "Plain é", "macintosh", ""},
+        {"10029 Mac Central European", 10029, lpstr("\x88"), "ą", "MAC-CENTRALEUROPE", ""},
+        {"10006 Mac Greek", 10006, lpstr("\xe1\xe2"), "αβ", "cp10006", ""},
+        {"20127 is ASCII", 20127, lpstr("plain"), "plain", "US-ASCII", ""},
+        {"28592 is ISO-8859-2", 28592, lpstr("\xb1"), "ą", "ISO-8859-2", ""},
+        {"unknown: ASCII kept", 1220, lpstr("Plain title"), "Plain title", "cp1220", ""},
+        {"unknown: other bytes replaced", 1220, lpstr("A\xe9"), "A\xef\xbf\xbd", "cp1220", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<uint32_t, std::string>> props{{2, c.typed}};
         if (c.codePage >= 0)
-            props.insert(props.begin(), {1, i2(2, static_cast<unsigned>(c.codePage))});
+            props.insert(
+                props.begin(),
+                {1, c.stored.empty() ? i2(2, static_cast<unsigned>(c.codePage)) : c.stored});
+        // The dictionary's names are read with the same code page (8-bit ones here).
+        if (c.codePage != 1200) props.push_back({0, dictionary({{7, "Dict"}})});
         OleSummaryInformation info;
         ASSERT_GT(info.initFromBytes(stream({section(props)})), 0);
         EXPECT_EQ(stringProperty(info, 2), c.text);
@@ -58,8 +75,52 @@ TEST(OleSummaryInformation, CodePages) {
         EXPECT_EQ(info.getProperty(1, cp) > 0, c.codePage >= 0);
         if (c.codePage >= 0) {
             EXPECT_EQ(cp.getIntegerValue(), c.codePage);
+            EXPECT_EQ(info.getCodePage(), static_cast<unsigned>(c.codePage));
+            EXPECT_EQ(info.getSections()[0].codePage, static_cast<unsigned>(c.codePage));
+        }
+        if (c.codePage != 1200) {
+            ASSERT_EQ(info.getSections()[0].dictionary.size(), 1u);
+            EXPECT_EQ(u8(info.getSections()[0].dictionary[0].second), "Dict");
         }
     }
+    // A dictionary under a VT_I4 code page is decoded with it.
+    OleSummaryInformation dict;
+    ASSERT_GT(dict.initFromBytes(stream({section({{1, i4cp}, {0, dictionary({{2, "Caf\xe9"}})}})})),
+              0);
+    ASSERT_EQ(dict.getSections()[0].dictionary.size(), 1u);
+    EXPECT_EQ(u8(dict.getSections()[0].dictionary[0].second), "Café");
+}
+
+TEST(OleSummaryInformation, RealsKeepTheirPrecision) {
+    auto r8 = [](uint32_t type, double d) {
+        std::string o(8, '\0');
+        std::memcpy(&o[0], &d, 8);
+        return le32(type) + o;
+    };
+    OleSummaryInformation info;
+    ASSERT_GT(info.initFromBytes(stream({section({{3, r8(5, 0.1)},
+                                                  {4, r8(7, 45000.75)},
+                                                  {5, le32(6) + le32(123456789) + le32(0)},
+                                                  {6, le32(4) + le32(0x3FC00000)},
+                                                  {7, i4(-12)}})})),
+              0);
+    const struct {
+        int id;
+        double value;
+    } cases[] = {{3, 0.1}, {4, 45000.75}, {5, 12345.6789}, {6, 1.5}, {7, -12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        double d = 0;
+        ASSERT_GT(info.getRealProperty(c.id, d), 0);
+        EXPECT_EQ(d, c.value);
+        VxValue v;
+        ASSERT_GT(info.getProperty(c.id, v), 0);
+        EXPECT_TRUE(v.isNumeric());
+        EXPECT_FLOAT_EQ(v.isReal() ? v.getRealValue() : static_cast<float>(v.getIntegerValue()),
+                        static_cast<float>(c.value));
+    }
+    double d = 0;
+    EXPECT_LE(info.getRealProperty(2, d), 0);
 }
 
 TEST(OleSummaryInformation, ValueKinds) {

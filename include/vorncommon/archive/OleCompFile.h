@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <unicode/unistr.h>
@@ -27,8 +29,10 @@ public:
     /// "No entry" in the sibling and child links.
     static constexpr uint32_t NOSTREAM = 0xFFFFFFFFu;
 
-    /// Reads an entry from `bytes` (128 of them). A name length above 64 leaves the entry
-    /// unused (type NONE, empty name) and returns false.
+    /// Reads an entry from `bytes` (128 of them). The name is the units the name length
+    /// counts less the NULs at its end (the terminator); NULs inside it are kept and it may
+    /// be empty. A name length above 64 leaves the entry unused (type NONE, empty name) and
+    /// returns false.
     bool parse(const unsigned char* bytes, bool littleEndian);
 
     const UnicodeString& getName() const { return name; }
@@ -86,8 +90,12 @@ private:
 /// A compound file opened for reading. Every number in the file is checked before use: sectors
 /// outside the file end a chain as broken, walks along any chain stop after as many steps as
 /// the file has sectors, and tables are never larger than the file. Nothing is thrown for bad
-/// input; opening returns false. Used by one thread at a time; the streams it hands out borrow
-/// it and must be closed before it is destroyed.
+/// input; opening returns false.
+///
+/// Once open, the file may be read from several threads at once: look-ups, OLEopenStream and
+/// each thread reading its own OleStream (reads of the source are serialised). Opening and
+/// closing must not overlap with any other use. Streams still open when the file is closed,
+/// reopened or destroyed are detached from it: they then read as empty and report isBad().
 class OleCompFile {
 public:
     /// The kind of office document a container holds.
@@ -125,9 +133,10 @@ public:
     bool OLEopen(const UnicodeString& path);
     /// The same over a caller's byte source, which is opened when needed and not owned.
     bool OLEopen(JZIOobj* source);
-    /// Reads header, tables and directory again from the source already opened.
+    /// Reads header, tables and directory again from the source already opened (streams open
+    /// before are detached).
     bool OLEopenSub();
-    /// Closes an owned source and forgets the tables.
+    /// Detaches the open streams, closes an owned source and forgets the tables.
     void OLEclose();
 
     /// The stream at `path`, or null when the path is missing or names no stream. The caller
@@ -175,13 +184,13 @@ public:
     /// The kind of document of this file (see detectOLEDocument).
     OLEDOCUMENT_TYPE detectOLEDocument() const;
 
-    /// True when the first eight bytes are the compound-file signature. The stream's position
-    /// and state are restored.
+    /// True when the stream's first eight bytes (from its start, wherever it is positioned)
+    /// are the compound-file signature. The stream's position and state are restored.
     static bool isOLEUri(std::istream& in);
     /// The same for the resource a URI names (false when it cannot be fetched).
     static bool isOLEUri(VxUri uri);
     /// Opens the container over the stream (which must be seekable) and tells its kind; none
-    /// when it does not open.
+    /// when it does not open. The stream's position and state are restored.
     static OLEDOCUMENT_TYPE detectOLEDocument(std::istream& in);
     static OLEDOCUMENT_TYPE detectOLEDocument(VxUri uri);
 
@@ -207,7 +216,11 @@ private:
     uint32_t get32(const unsigned char* p) const;
     /// The chain starting at `start` in the FAT or mini-FAT, at most `limit` sectors.
     std::vector<uint32_t> chainOf(uint32_t start, bool mini, uint64_t limit) const;
-    const std::vector<uint32_t>& miniStreamChain();
+    /// Finds the root entry's stream, which holds the mini sectors.
+    void buildMiniStreamChain();
+    void registerStream(OleStream* stream);
+    void unregisterStream(OleStream* stream);
+    void detachStreams();
     bool hasStream(const char16_t* name, int storage) const;
     void collectChildren(int storageId, std::vector<char>& visited, std::vector<int>& out) const;
 
@@ -232,11 +245,13 @@ private:
     std::vector<uint32_t> miniFat;
     std::vector<unsigned char> sectorBuffer;
     std::vector<OleDirInfo> dirs;
-    bool miniChainBuilt = false;
     std::vector<uint32_t> miniChain; // sectors of the root entry's stream
     uint64_t miniStreamBytes = 0;
-    mutable std::vector<char> seenRegular; // chain walks' marks, all clear between walks
-    mutable std::vector<char> seenMini;
+    // A read is a seek and a read of the one source: streams read by several threads take
+    // turns.
+    mutable std::mutex sourceMutex;
+    std::mutex streamsMutex;
+    std::unordered_set<OleStream*> openStreams;
 };
 
 } // namespace VornCommon

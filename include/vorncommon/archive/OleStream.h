@@ -15,14 +15,15 @@
 
 namespace VornCommon {
 
-/// The bytes of one stream entry. Made by OleCompFile::OLEopenStream; borrows the file, which
-/// must outlive it. The size is the declared size capped by what the stream's chain holds, so
-/// a chain that ends early (or loops) makes a shorter stream; reads may still come up short
-/// where the file itself is truncated. Nothing is thrown.
+/// The bytes of one stream entry. Made by OleCompFile::OLEopenStream; borrows the file. The
+/// size is what reading delivers: the declared size, cut where the stream's chain ends (or
+/// loops) or where the file ends. A stream cut short is bad, and so is one whose file was
+/// closed, reopened or destroyed (it then reads as empty). Nothing is thrown.
 class OleStream {
 public:
+    /// A stream over `entry` of `file` (an open file; otherwise the stream is empty and bad).
     OleStream(OleCompFile* file, const OleDirInfo& entry);
-    virtual ~OleStream() = default;
+    virtual ~OleStream();
     OleStream(const OleStream&) = delete;
     OleStream& operator=(const OleStream&) = delete;
 
@@ -33,7 +34,12 @@ public:
     /// the start or past the end is clamped to the nearest end.
     virtual long OLEseek(long offset, int origin);
     virtual long OLEtell() const { return position; }
+    /// The bytes reading delivers, which the entry's declared size exceeds when the stream is
+    /// cut short.
     virtual long GetStreamSize() const { return size; }
+    /// True when the stream delivers less than its entry declares (or a read of the file came
+    /// up short), or its file has gone.
+    bool isBad() const { return bad; }
     /// Writes the whole stream to a file (UTF-8 path on the narrow form); false when the file
     /// cannot be written or the stream cannot be read to its end.
     virtual bool CopyToFile(const char* path);
@@ -48,23 +54,30 @@ public:
     const OleDirInfo& getDirInfo() const { return entry; }
 
 private:
+    friend class OleCompFile;
     /// Where byte `within` of chain entry `index` lies in the file.
     uint64_t fileOffset(size_t index, long within) const;
+    /// Forgets the file (closed or reopened): the stream is then empty and bad.
+    void detach();
 
     OleCompFile* file;
     OleDirInfo entry;
     std::vector<uint32_t> chain;
     bool mini = false;
+    bool bad = false;
     int shift = 9;
     long size = 0;
     long position = 0;
 };
 
 /// Input buffer over an OleStream (not owned): refills `bufferSize` bytes at a time, reads of
-/// at least that size go straight to the caller, and seeks move the stream.
+/// at least that size go straight to the caller, and seeks move the stream. When the stream
+/// ends bad (see OleStream::isBad), the bad bit of the error stream is set after the bytes
+/// delivered.
 class VxOleStreamBuf : public std::streambuf {
 public:
     VxOleStreamBuf(OleStream* stream, size_t bufferSize);
+    void setErrorStream(std::ios* stream) { errorStream = stream; }
     VxOleStreamBuf(const VxOleStreamBuf&) = delete;
     VxOleStreamBuf& operator=(const VxOleStreamBuf&) = delete;
 
@@ -77,8 +90,12 @@ protected:
     std::streamsize showmanyc() override;
 
 private:
+    /// Reading has reached the end: a bad stream marks the error stream.
+    void ended();
+
     OleStream* stream;
     std::vector<char> buffer;
+    std::ios* errorStream = nullptr;
 };
 
 /// A standard input stream over an OleStream (not owned; it must outlive this stream).
@@ -87,6 +104,7 @@ public:
     explicit VxOleStream(OleStream* stream, size_t bufferSize = 8192)
         : std::istream(nullptr), buf(stream, bufferSize) {
         std::istream::rdbuf(&buf);
+        buf.setErrorStream(this);
         if (!stream) setstate(std::ios::badbit);
     }
 

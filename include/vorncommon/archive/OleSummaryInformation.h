@@ -36,27 +36,37 @@ public:
     int initFromBytes(const std::string& bytes);
 
     /// Property `id` (1-9, 14, 15, 16, 18 or 19) of the first section that has it: > 0 and
-    /// `value` set when present, else <= 0. 8-bit strings are decoded with the code page,
-    /// wide strings as UTF-16LE; integers and booleans become integer and boolean values;
-    /// vectors become a VxValueArray of their elements. The code page (1) is unsigned.
+    /// `value` set when present, else <= 0. 8-bit strings are decoded with the section's code
+    /// page, wide strings as UTF-16LE; integers and booleans become integer and boolean
+    /// values; reals, dates (days since 1899-12-30) and currency become reals, which a value
+    /// holds as a float; vectors become a VxValueArray of their elements. The code page (1) is
+    /// unsigned.
     int getProperty(int id, VxValue& value) const;
+    /// The same property as a double, with a real's full precision (integers of more than 53
+    /// bits are rounded): > 0 for numeric types (reals, dates, currency, integers), else <= 0.
+    int getRealProperty(int id, double& value) const;
     /// The hyperlinks of the "_PID_HLINKS" property (document summary information): each the
     /// target address, followed by "#" and the location within it when there is one. The
     /// number of links, or -1 when there is no such property.
     int getHyperLinks(std::vector<UnicodeString>& links) const;
 
     /// The code page's value (0 when the property is absent) and the name of the encoding used
-    /// for 8-bit strings: "cp932" when absent, "UTF-8" for 65001, "UTF-16LE" for 1200, else
-    /// "cp" and the number.
+    /// for 8-bit strings: "cp932" when absent, "UTF-8" for 65001, "UTF-16LE" for 1200, the
+    /// conversion's name for code pages it knows by another ("macintosh" for 10000, ...),
+    /// else "cp" and the number. The code page may be stored as a 16- or 32-bit integer. Code
+    /// pages the conversion does not know are decoded through ICU's Windows converters, or
+    /// failing that as ASCII with any other byte as U+FFFD.
     unsigned getCodePage() const { return codePage; }
     const std::string& getCodePageName() const { return codePageName; }
     int getSectionCount() const { return static_cast<int>(sections.size()); }
     bool isReversed() const { return reversed; }
 
-    /// A value as stored: its type, integer value, bytes (strings and blobs) or elements.
+    /// A value as stored: its type, integer value (the bits of reals), real value (reals,
+    /// dates and currency), bytes (strings and blobs) or elements.
     struct RawValue {
         uint32_t type = 0;
         int64_t number = 0;
+        double real = 0;
         std::string bytes;
         std::vector<RawValue> items;
     };
@@ -66,7 +76,8 @@ public:
         uint32_t offset = 0;
         RawValue value;
     };
-    /// A section: format identifier, place, code page, properties and dictionary.
+    /// A section: format identifier, place, code page (0 when it names none), properties and
+    /// dictionary.
     struct Section {
         OLE_CLSID formatId{};
         uint32_t offset = 0;
@@ -91,7 +102,9 @@ private:
                    RawValue& out, size_t& next) const;
     bool readDictionary(size_t at, size_t end, Section& section) const;
     UnicodeString decode(const std::string& bytes, unsigned cp) const;
-    VxValue toValue(const RawValue& raw) const;
+    VxValue toValue(const RawValue& raw, unsigned cp) const;
+    /// Property `id` of the first section that has it, and the code page its strings use.
+    const RawValue* find(int id, unsigned* sectionCodePage) const;
 
     std::string data;
     uint32_t byteOrder = 0;
