@@ -15,6 +15,8 @@
 #include <vorncommon/uri/VxDataUri.h>
 #include <vorncommon/uri/VxUriStream.h>
 
+#include "uri/VxUriText.h"
+
 namespace VornCommon {
 
 namespace {
@@ -72,9 +74,32 @@ std::istream* openZipEntry(std::unique_ptr<std::istream> archive, bool seekable,
     }
 }
 
+// Levels of a jar: URI opened at most, counted both ways: "jar:" prefixes (each opens the
+// archive URI after it in turn) and "!/" separators (each opens an entry as an archive).
+// Real documents use two or three; every level holds its URI text and often an archive in
+// memory, so a URI of thousands of levels is refused before anything is opened.
+constexpr int kMaxJarLevels = 16;
+
+bool isJarNestedTooDeeply(const UnicodeString& uriText) {
+    int prefixes = 0;
+    for (int32_t at = 0; UriText::startsWithNoCase(UnicodeString(uriText, at, 4), "jar:"); at += 4)
+        if (++prefixes > kMaxJarLevels) return true;
+    int separators = 0;
+    for (int32_t at = uriText.indexOf(u"!/"); at >= 0; at = uriText.indexOf(u"!/", at + 2))
+        if (++separators > kMaxJarLevels) return true;
+    return false;
+}
+
 // A jar: URI: the archive's URI up to the first "!/", the entry's path after it. Without "!/"
 // the archive's own bytes are the result.
 std::istream* openJar(const UnicodeString& uriText, UnicodeString* errorMessage) {
+    if (isJarNestedTooDeeply(uriText)) {
+        if (errorMessage)
+            *errorMessage = UnicodeString("jar: URI nested too deeply (more than ", -1, US_INV) +
+                            UnicodeString(std::to_string(kMaxJarLevels).c_str(), -1, US_INV) +
+                            UnicodeString(" levels)", -1, US_INV);
+        return nullptr;
+    }
     const UnicodeString rest(uriText, 4); // after "jar:"
     const int sep = rest.indexOf(u"!/");
     VxUri archiveUri(sep < 0 ? rest : UnicodeString(rest, 0, sep));
