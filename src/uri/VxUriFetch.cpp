@@ -130,10 +130,17 @@ std::istream* VxUri::getStream(ContentInfo* info, UnicodeString* errorMessage,
             return file.release();
         }
         if (isDataScheme()) {
+            // Shares this URI's text (no copy) unless the data holds escapes.
             const VxDataUri data(uriString);
-            if (data.getDataPos() < 0) return nullptr;
+            if (data.getDataPos() < 0) {
+                if (errorMessage) *errorMessage = UnicodeString(u"Malformed data: URI");
+                return nullptr;
+            }
             auto stream = std::make_unique<VxMemStream>(nullptr, 8192);
-            data.writeData(*stream);
+            if (!data.writeData(*stream)) {
+                if (errorMessage) *errorMessage = UnicodeString(u"Invalid base64 data");
+                return nullptr;
+            }
             stream->clear();
             stream->seekg(0);
             clearInfo(info);
