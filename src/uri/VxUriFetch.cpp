@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -123,9 +125,18 @@ std::istream* VxUri::getStream(ContentInfo* info, UnicodeString* errorMessage,
         }
         if (isFile()) {
             const std::string path = narrowPath(getLocalPath());
-            if (path.empty() || isDirectoryPath(path)) return nullptr;
+            if (path.empty() || isDirectoryPath(path)) {
+                if (errorMessage && !path.empty())
+                    *errorMessage = UnicodeString::fromUTF8(std::strerror(EISDIR));
+                return nullptr;
+            }
+            errno = 0;
             auto file = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
-            if (!file->is_open()) return nullptr;
+            if (!file->is_open()) {
+                if (errorMessage && errno != 0)
+                    *errorMessage = UnicodeString::fromUTF8(std::strerror(errno));
+                return nullptr;
+            }
             clearInfo(info);
             return file.release();
         }
@@ -169,6 +180,25 @@ std::istream* VxUri::getStream(ContentInfo* info, UnicodeString* errorMessage,
         if (errorMessage) *errorMessage = UnicodeString(u"Unknown exception");
         return nullptr;
     }
+}
+
+UnicodeString VxUri::describeFailure(const UnicodeString& reason) const {
+    if (reason.isEmpty()) return uriString;
+    constexpr int32_t kQuoted = 256; // what an error message quotes of its argument
+    UnicodeString why(reason);
+    if (why.length() > kQuoted / 2) {
+        why.truncate(kQuoted / 2);
+        why.append(u"...");
+    }
+    why.insert(0, u" (").append(u')');
+    UnicodeString text(uriString);
+    if (text.length() + why.length() > kQuoted) {
+        int32_t keep = kQuoted - why.length() - 3;
+        if (keep > 0 && U16_IS_LEAD(text[keep - 1])) --keep; // a surrogate pair stays whole
+        text.truncate(keep);
+        text.append(u"...");
+    }
+    return text + why;
 }
 
 std::istream* VxUri::getStreamFromResolver() const {
