@@ -51,7 +51,11 @@ void appendToMemStream(size_t length, const void* bytes, void* context) {
 // Opens `entryPath` in the archive read from `archive` (taken over); a further "!/" in the path
 // opens that entry as an archive in turn. Null when any step fails.
 std::istream* openZipEntry(std::unique_ptr<std::istream> archive, bool seekable,
-                           UnicodeString entryPath) {
+                           UnicodeString entryPath, UnicodeString* errorMessage) {
+    const auto fail = [errorMessage](const char16_t* why, const UnicodeString& name) {
+        if (errorMessage) *errorMessage = UnicodeString(why) + name;
+        return nullptr;
+    };
     for (;;) {
         if (!seekable) {
             // The entry table is read by seeking, so a fetched stream is held in memory first.
@@ -60,16 +64,18 @@ std::istream* openZipEntry(std::unique_ptr<std::istream> archive, bool seekable,
             mem->seekg(0);
             archive = std::move(mem);
         }
-        if (!VxZipFile::isZipFile(archive.get())) return nullptr;
         const int nested = entryPath.indexOf(u"!/");
         const UnicodeString name = nested < 0 ? entryPath : UnicodeString(entryPath, 0, nested);
+        if (!VxZipFile::isZipFile(archive.get()))
+            return fail(u"Not a zip archive, looking for entry: ", name);
         VxZipFile zip(archive.get(), false);
         VxPtr<VxZipFileEntry> entry = zip.getFileEntry(name);
         // The URI's text escapes what a URI may not hold ("a b.xml" arrives as "a%20b.xml").
         if (!entry) entry = zip.getFileEntry(VxUri::unescape(name));
-        if (!entry) return nullptr;
+        if (!entry) return fail(u"No such entry in the zip archive: ", name);
         std::unique_ptr<std::istream> data(entry->getUncompressedStream(true));
-        if (!data || nested < 0) return data.release();
+        if (!data) return fail(u"Cannot read the zip archive's entry: ", name);
+        if (nested < 0) return data.release();
         archive = std::move(data);
         seekable = false;
         entryPath = UnicodeString(entryPath, nested + 2);
@@ -107,7 +113,8 @@ std::istream* openJar(const UnicodeString& uriText, UnicodeString* errorMessage)
     VxUri archiveUri(sep < 0 ? rest : UnicodeString(rest, 0, sep));
     std::unique_ptr<std::istream> archive(archiveUri.getStream(nullptr, errorMessage, false));
     if (!archive || sep < 0) return archive.release();
-    return openZipEntry(std::move(archive), archiveUri.isFile(), UnicodeString(rest, sep + 2));
+    return openZipEntry(std::move(archive), archiveUri.isFile(), UnicodeString(rest, sep + 2),
+                        errorMessage);
 }
 
 bool startsWithHttp(const UnicodeString& s) {

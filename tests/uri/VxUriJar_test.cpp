@@ -60,6 +60,28 @@ TEST(VxUriJar, LocalArchives) {
     }
 }
 
+TEST(VxUriJar, FailuresSayWhy) {
+    const struct {
+        std::string uri, reason;
+    } cases[] = {
+        {"jar:" + fileUrl("basic.zip") + "!/missing.txt",
+         "No such entry in the zip archive: missing.txt"},
+        {"jar:" + fileUrl("nested.zip") + "!/inner/deflated.zip!/none",
+         "No such entry in the zip archive: none"},
+        {"jar:" + fileUrl("basic.zip.listing") + "!/a.txt",
+         "Not a zip archive, looking for entry: a.txt"},
+        {"jar:" + fileUrl("missing.zip") + "!/a.txt", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        VxUri u(UnicodeString::fromUTF8(c.uri));
+        UnicodeString error;
+        std::unique_ptr<std::istream> in(u.getStream(nullptr, &error, false));
+        EXPECT_FALSE(in);
+        EXPECT_EQ(vxtest::utf8(error), c.reason);
+    }
+}
+
 TEST(VxUriJar, ContentInfoIsCleared) {
     VxUri::ContentInfo info;
     info.contentType = u"text/html";
