@@ -1,6 +1,7 @@
 // data: URI parsing on arbitrary text (UTF-8, "data:" put in front unless the first byte is
 // odd). Checks the data position, that the delivered bytes have the length the data part
-// implies, that copies agree, and that fetching gives the same bytes as writeData.
+// implies, that copies agree, and that fetching gives the same bytes as writeData (and no
+// stream when writeData fails).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 2) (void)uri.getLowerNameParam(UnicodeString(u"charset"));
 
     std::ostringstream bytes;
-    uri.writeData(bytes);
+    const bool written = uri.writeData(bytes);
     const std::string out = bytes.str();
+    // Only invalid base64 fails after a good header, and a failure writes nothing.
+    if (pos >= 0 && !uri.isBase64() && !written) std::abort();
+    if (!written && !out.empty()) std::abort();
     if (pos >= 0 && !uri.isBase64() && out.size() != 2 + 2 * static_cast<size_t>(length - pos))
         std::abort();
     if (pos >= 0 && uri.isBase64() && out.size() > static_cast<size_t>(length - pos)) std::abort();
@@ -51,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (fetched) {
             std::string got((std::istreambuf_iterator<char>(*fetched)),
                             std::istreambuf_iterator<char>());
-            if (pos < 0 || got != out) std::abort();
-        } else if (pos >= 0 && original.toString().startsWith(u"data:")) {
+            if (pos < 0 || !written || got != out) std::abort();
+        } else if (written) {
             std::abort();
         }
     }

@@ -23,8 +23,6 @@ namespace VornCommon {
 namespace {
 
 constexpr long kConnectTimeoutMs = 5000;
-// A server that sends nothing at all for this long is given up (the stream then ends).
-constexpr long kStallSeconds = 60;
 constexpr unsigned int kMinChunk = 4096;
 constexpr unsigned int kMaxChunk = 65536;
 
@@ -66,6 +64,10 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// The host's limits, read by every transfer as it opens.
+std::mutex g_limitsMutex;
+VxUriStreamBuf::TransferLimits g_limits;
+
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -86,6 +88,16 @@ struct VxUriStreamBuf::Transfer {
         headers;          // of the last response, names lower-case
     std::string incoming; // body bytes received and not yet handed to the reader
     size_t incomingPos = 0;
+    char errorText[CURL_ERROR_SIZE] = {0}; // libcurl's account of a failure
+
+    // libcurl's own words for the failure `code`, more precise than the code's generic text
+    // when it left any ("SSL certificate problem: self-signed certificate").
+    UnicodeString reason(CURLcode code) const {
+        const char* text = errorText[0] ? errorText : curl_easy_strerror(code);
+        std::string t(text);
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        return UnicodeString::fromUTF8(t);
+    }
 
     ~Transfer() {
         detach();
@@ -170,6 +182,18 @@ struct VxUriStreamBuf::Transfer {
     }
 };
 
+void VxUriStreamBuf::setTransferLimits(const TransferLimits& limits) {
+    std::lock_guard<std::mutex> guard(g_limitsMutex);
+    g_limits.lowSpeedBytesPerSecond = std::max(0L, limits.lowSpeedBytesPerSecond);
+    g_limits.lowSpeedSeconds = std::max(0L, limits.lowSpeedSeconds);
+    g_limits.totalMilliseconds = std::max(0L, limits.totalMilliseconds);
+}
+
+VxUriStreamBuf::TransferLimits VxUriStreamBuf::getTransferLimits() {
+    std::lock_guard<std::mutex> guard(g_limitsMutex);
+    return g_limits;
+}
+
 const char* VxUriStreamBuf::getUserAgent() {
     static const std::string agent = [] {
         int v = getLibVersion();
@@ -199,8 +223,11 @@ VxUriStreamBuf::VxUriStreamBuf(const UnicodeString& uri, bool headOnly) {
     curl_easy_setopt(h, CURLOPT_USERAGENT, getUserAgent());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.requestHeaders);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    const TransferLimits limits = getTransferLimits();
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.totalMilliseconds);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errorText);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -211,7 +238,9 @@ VxUriStreamBuf::VxUriStreamBuf(const UnicodeString& uri, bool headOnly) {
 
     std::string url = toWireUrl(uri);
     int redirections = 0;
+    std::vector<std::string> visited; // to tell a loop from a long chain
     for (;;) {
+        t.errorText[0] = 0;
         t.headers.clear();
         t.headersComplete = false;
         t.httpStatus = 0;
@@ -227,8 +256,9 @@ VxUriStreamBuf::VxUriStreamBuf(const UnicodeString& uri, bool headOnly) {
         t.attached = true;
         t.runUntilHeaders();
         if (!t.headersComplete) {
-            errorMessage =
-                hexMessage("Cannot open URL: ", t.result != CURLE_OK ? t.result : CURLE_RECV_ERROR);
+            const CURLcode code = t.result != CURLE_OK ? t.result : CURLE_RECV_ERROR;
+            errorMessage = hexMessage("Cannot open URL: ", code) + UnicodeString(u" (") +
+                           t.reason(code) + UnicodeString(u")");
             return;
         }
         long code = 0;
@@ -244,13 +274,21 @@ VxUriStreamBuf::VxUriStreamBuf(const UnicodeString& uri, bool headOnly) {
         const UnicodeString statusText = UnicodeString("HTTP status is ", -1, US_INV) +
                                          UnicodeString(std::to_string(code).c_str(), -1, US_INV);
         ++redirections;
+        visited.push_back(url);
         char* next = nullptr;
-        if (redirections > MAX_REDIRECTIONS ||
-            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) {
-            errorMessage = statusText;
+        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) {
+            errorMessage = statusText + UnicodeString(u": redirection without a Location");
             return;
         }
         std::string nextUrl(next);
+        if (redirections > MAX_REDIRECTIONS) {
+            const bool loop = std::find(visited.begin(), visited.end(), nextUrl) != visited.end();
+            const std::string why =
+                (loop ? ": redirect loop after " : ": too many redirections, ") +
+                std::to_string(redirections) + " hops";
+            errorMessage = statusText + UnicodeString(why.c_str(), -1, US_INV);
+            return;
+        }
         if (!startsWithNoCase(nextUrl, "http://") && !startsWithNoCase(nextUrl, "https://")) {
             errorMessage = statusText;
             errorMessage +=
@@ -323,8 +361,7 @@ VxUriStreamBuf::int_type VxUriStreamBuf::underflow() {
             // only when its exceptions ask for that), and the reason is kept.
             bodyFailed = true;
             if (errorMessage.isEmpty())
-                errorMessage = UnicodeString("Transfer failed: ", -1, US_INV) +
-                               UnicodeString(curl_easy_strerror(t.result), -1, US_INV);
+                errorMessage = UnicodeString("Transfer failed: ", -1, US_INV) + t.reason(t.result);
             if (stateStream) stateStream->setstate(std::ios::badbit);
         }
         return traits_type::eof();

@@ -6,10 +6,13 @@
 #include <string>
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 
 #include <vorncommon/format/VxUtil.h>
 #include <vorncommon/values/VxTokenizer.h>
+
+#include "uri/VxUriText.h"
 
 namespace VornCommon {
 
@@ -80,53 +83,115 @@ VxDataUri::VxDataUri(const VxUri& base, const UnicodeString& reference, URISTRTY
     parse();
 }
 
-void VxDataUri::parse() {
-    if (!uriString.startsWith(u"data:")) return;
-    const UnicodeString raw(uriString, PREFIX_LENGTH);
-    VxTokenizer tok(raw, VxTokenizer::TOKENIZER_MIME);
-    UnicodeString type;
-    std::map<UnicodeString, UnicodeString> params;
-    bool isBase64 = false;
+namespace {
 
+struct Header {
+    int32_t dataStart = -1; // in the URI's text
+    bool base64 = false;
+    UnicodeString mediaType;
+    std::map<UnicodeString, UnicodeString> params;
+};
+
+bool equalsNoCase(const UnicodeString& s, const char16_t* ascii) {
+    return s.caseCompare(UnicodeString(ascii), U_FOLD_CASE_DEFAULT) == 0;
+}
+
+// Reads the header in `part` (the text after "data:", up to and including the ',' that ends
+// the header, or further), setting `h.dataStart` relative to `part`.
+bool parseHeaderPart(const UnicodeString& part, Header& h) {
+    VxTokenizer tok(part, VxTokenizer::TOKENIZER_MIME);
     int t = tok.nextToken();
     if (t == VxTokenizer::TOKEN_NAME) {
-        type = tok.getTokenText();
-        if (tok.nextToken() != '/' || tok.nextToken() != VxTokenizer::TOKEN_NAME) return;
-        type.append(u'/').append(tok.getTokenText());
+        h.mediaType = tok.getTokenText();
+        if (tok.nextToken() != '/' || tok.nextToken() != VxTokenizer::TOKEN_NAME) return false;
+        h.mediaType.append(u'/').append(tok.getTokenText());
         t = tok.nextToken();
     }
     while (t == ';') {
-        if (tok.nextToken() != VxTokenizer::TOKEN_NAME) return;
+        if (tok.nextToken() != VxTokenizer::TOKEN_NAME) return false;
         const UnicodeString name = tok.getTokenText();
-        if (name == UNICODE_STRING_SIMPLE("base64")) {
-            isBase64 = true;
-            t = tok.nextToken();
-            if (t != ',') return; // nothing may follow the base64 marker
+        t = tok.nextToken();
+        if (equalsNoCase(name, u"base64")) {
+            if (t != ',') return false; // nothing may follow the base64 marker
+            h.base64 = true;
             break;
         }
-        if (tok.nextToken() != '=') return;
+        // A parameter without a value ("utf8") says nothing usable: browsers skip it.
+        if (t == ';' || t == ',') continue;
+        if (t != '=') return false;
         t = tok.nextToken();
-        if (t != VxTokenizer::TOKEN_NAME && t != VxTokenizer::TOKEN_STRING) return;
-        params[name] = VxUri::unescape(tok.getTokenText());
+        if (t != VxTokenizer::TOKEN_NAME && t != VxTokenizer::TOKEN_STRING) return false;
+        h.params[name] = VxUri::unescape(tok.getTokenText());
         t = tok.nextToken();
     }
-    if (t != ',') return;
+    if (t != ',') return false;
+    h.dataStart = tok.getOffset(); // just after the ','
+    return true;
+}
 
-    const int header = tok.getOffset(); // just after the ','
-    const UnicodeString escapedData(raw, header);
-    UnicodeString dataText;
-    auto charset = params.find(UNICODE_STRING_SIMPLE("charset"));
-    if (!isBase64 && charset != params.end())
-        dataText = unescapeWithCharset(escapedData, charset->second);
-    else
-        dataText = VxUri::unescape(escapedData);
+// The header of the data: URI `text`. Only the header is handed to the tokenizer, never the
+// data, which may be many megabytes: it usually ends at the first ','; a quoted parameter
+// value may hold one, and then the header is read from the whole text.
+bool parseHeader(const UnicodeString& text, Header& h) {
+    const int32_t comma = text.indexOf(u',', PREFIX_LENGTH);
+    if (comma < 0) return false;
+    if (parseHeaderPart(UnicodeString(text, PREFIX_LENGTH, comma + 1 - PREFIX_LENGTH), h)) {
+        h.dataStart += PREFIX_LENGTH;
+        return true;
+    }
+    const bool quoted = text.indexOf(u'"', PREFIX_LENGTH, comma - PREFIX_LENGTH) >= 0 ||
+                        text.indexOf(u'\'', PREFIX_LENGTH, comma - PREFIX_LENGTH) >= 0;
+    h = Header();
+    if (!quoted || !parseHeaderPart(UnicodeString(text, PREFIX_LENGTH), h)) return false;
+    h.dataStart += PREFIX_LENGTH;
+    return true;
+}
 
-    uriString.truncate(PREFIX_LENGTH + header);
-    uriString.append(dataText);
-    dataPos = PREFIX_LENGTH + header;
-    base64 = isBase64;
-    mediaType = type;
-    parameters.swap(params);
+bool isBase64Alphabet(char16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+// Base64 as browsers read data: URLs: ASCII white space is ignored; one or two '=' may pad the
+// end to a whole group of four; a lone character in the last group, or anything else outside
+// the alphabet, makes it invalid.
+bool isValidBase64(const char16_t* p, int32_t n) {
+    uint64_t count = 0;
+    int pads = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') continue;
+        if (c == '=') {
+            if (++pads > 2) return false;
+            continue;
+        }
+        if (pads > 0 || !isBase64Alphabet(c)) return false;
+        ++count;
+    }
+    return pads > 0 ? (count + pads) % 4 == 0 : count % 4 != 1;
+}
+
+} // namespace
+
+void VxDataUri::parse() {
+    if (!UriText::startsWithNoCase(uriString, "data:")) return;
+    Header h;
+    if (!parseHeader(uriString, h)) return;
+
+    // Without escapes the data stays as it is, in the text shared with the caller's copy.
+    if (uriString.indexOf(u'%', h.dataStart, uriString.length() - h.dataStart) >= 0) {
+        auto charset = h.params.find(UNICODE_STRING_SIMPLE("charset"));
+        const UnicodeString cs = !h.base64 && charset != h.params.end()
+                                     ? charset->second
+                                     : UNICODE_STRING_SIMPLE("UTF-8");
+        UnicodeString dataText = unescapeWithCharset(UnicodeString(uriString, h.dataStart), cs);
+        uriString.truncate(h.dataStart);
+        uriString.append(dataText);
+    }
+    dataPos = h.dataStart;
+    base64 = h.base64;
+    mediaType = h.mediaType;
+    parameters.swap(h.params);
 }
 
 const UnicodeString* VxDataUri::findParam(const UnicodeString& name) const {
@@ -182,13 +247,15 @@ int VxDataUri::getPageNumber() const {
     return getIntegerParam(UNICODE_STRING_SIMPLE("page"), 0);
 }
 
-void VxDataUri::writeData(std::ostream& out) const {
-    if (dataPos < 0) return;
+bool VxDataUri::writeData(std::ostream& out) const {
+    if (dataPos < 0) return false;
     const int32_t n = uriString.length() - dataPos;
     const char16_t* text = uriString.getBuffer() + dataPos;
     if (base64) {
+        // Checked first, so that nothing is written for invalid data.
+        if (!isValidBase64(text, n)) return false;
         VxUtil::decodeBase64(text, n, out);
-        return;
+        return true;
     }
     char buf[8192];
     size_t o = 0;
@@ -203,6 +270,7 @@ void VxDataUri::writeData(std::ostream& out) const {
         buf[o++] = static_cast<char>(text[i] >> 8);
     }
     out.write(buf, static_cast<std::streamsize>(o));
+    return true;
 }
 
 } // namespace VornCommon

@@ -149,6 +149,9 @@ UnicodeString VxTempFile::setFileName(const UnicodeString& directory, const Unic
 }
 
 UnicodeString VxTempFile::getTempFileInUUIDDirectory(const UnicodeString& name) {
+    // A file owned in an earlier private directory is let go first, so that its directory
+    // goes with it rather than being left behind when the new one takes its place.
+    if (owned && !owned->uuidDirectory.isEmpty()) remove();
     const std::string dir = cachedTempDirectory() + utf8(VxUUID().toString(false)) + "/";
     int error = 0;
     if (!PlatformTemp::makePrivateDirectory(dir, &error))
@@ -161,8 +164,6 @@ UnicodeString VxTempFile::getTempFileInUUIDDirectory(const UnicodeString& name) 
                      errorArg(path, " (cannot create)\n", error));
     }
     if (!owned) owned = std::make_shared<Owned>();
-    // A directory recorded earlier goes with it when empty; the new one takes its place.
-    if (!owned->uuidDirectory.isEmpty()) PlatformTemp::removeDirectory(utf8(owned->uuidDirectory));
     owned->uuidDirectory = UnicodeString::fromUTF8(dir);
     return UnicodeString::fromUTF8(path);
 }

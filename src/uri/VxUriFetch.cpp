@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -14,6 +16,8 @@
 #include <vorncommon/streams/VxMemStream.h>
 #include <vorncommon/uri/VxDataUri.h>
 #include <vorncommon/uri/VxUriStream.h>
+
+#include "uri/VxUriText.h"
 
 namespace VornCommon {
 
@@ -47,7 +51,11 @@ void appendToMemStream(size_t length, const void* bytes, void* context) {
 // Opens `entryPath` in the archive read from `archive` (taken over); a further "!/" in the path
 // opens that entry as an archive in turn. Null when any step fails.
 std::istream* openZipEntry(std::unique_ptr<std::istream> archive, bool seekable,
-                           UnicodeString entryPath) {
+                           UnicodeString entryPath, UnicodeString* errorMessage) {
+    const auto fail = [errorMessage](const char16_t* why, const UnicodeString& name) {
+        if (errorMessage) *errorMessage = UnicodeString(why) + name;
+        return nullptr;
+    };
     for (;;) {
         if (!seekable) {
             // The entry table is read by seeking, so a fetched stream is held in memory first.
@@ -56,31 +64,57 @@ std::istream* openZipEntry(std::unique_ptr<std::istream> archive, bool seekable,
             mem->seekg(0);
             archive = std::move(mem);
         }
-        if (!VxZipFile::isZipFile(archive.get())) return nullptr;
         const int nested = entryPath.indexOf(u"!/");
         const UnicodeString name = nested < 0 ? entryPath : UnicodeString(entryPath, 0, nested);
+        if (!VxZipFile::isZipFile(archive.get()))
+            return fail(u"Not a zip archive, looking for entry: ", name);
         VxZipFile zip(archive.get(), false);
         VxPtr<VxZipFileEntry> entry = zip.getFileEntry(name);
         // The URI's text escapes what a URI may not hold ("a b.xml" arrives as "a%20b.xml").
         if (!entry) entry = zip.getFileEntry(VxUri::unescape(name));
-        if (!entry) return nullptr;
+        if (!entry) return fail(u"No such entry in the zip archive: ", name);
         std::unique_ptr<std::istream> data(entry->getUncompressedStream(true));
-        if (!data || nested < 0) return data.release();
+        if (!data) return fail(u"Cannot read the zip archive's entry: ", name);
+        if (nested < 0) return data.release();
         archive = std::move(data);
         seekable = false;
         entryPath = UnicodeString(entryPath, nested + 2);
     }
 }
 
+// Levels of a jar: URI opened at most, counted both ways: "jar:" prefixes (each opens the
+// archive URI after it in turn) and "!/" separators (each opens an entry as an archive).
+// Real documents use two or three; every level holds its URI text and often an archive in
+// memory, so a URI of thousands of levels is refused before anything is opened.
+constexpr int kMaxJarLevels = 16;
+
+bool isJarNestedTooDeeply(const UnicodeString& uriText) {
+    int prefixes = 0;
+    for (int32_t at = 0; UriText::startsWithNoCase(UnicodeString(uriText, at, 4), "jar:"); at += 4)
+        if (++prefixes > kMaxJarLevels) return true;
+    int separators = 0;
+    for (int32_t at = uriText.indexOf(u"!/"); at >= 0; at = uriText.indexOf(u"!/", at + 2))
+        if (++separators > kMaxJarLevels) return true;
+    return false;
+}
+
 // A jar: URI: the archive's URI up to the first "!/", the entry's path after it. Without "!/"
 // the archive's own bytes are the result.
 std::istream* openJar(const UnicodeString& uriText, UnicodeString* errorMessage) {
+    if (isJarNestedTooDeeply(uriText)) {
+        if (errorMessage)
+            *errorMessage = UnicodeString("jar: URI nested too deeply (more than ", -1, US_INV) +
+                            UnicodeString(std::to_string(kMaxJarLevels).c_str(), -1, US_INV) +
+                            UnicodeString(" levels)", -1, US_INV);
+        return nullptr;
+    }
     const UnicodeString rest(uriText, 4); // after "jar:"
     const int sep = rest.indexOf(u"!/");
     VxUri archiveUri(sep < 0 ? rest : UnicodeString(rest, 0, sep));
     std::unique_ptr<std::istream> archive(archiveUri.getStream(nullptr, errorMessage, false));
     if (!archive || sep < 0) return archive.release();
-    return openZipEntry(std::move(archive), archiveUri.isFile(), UnicodeString(rest, sep + 2));
+    return openZipEntry(std::move(archive), archiveUri.isFile(), UnicodeString(rest, sep + 2),
+                        errorMessage);
 }
 
 bool startsWithHttp(const UnicodeString& s) {
@@ -98,17 +132,33 @@ std::istream* VxUri::getStream(ContentInfo* info, UnicodeString* errorMessage,
         }
         if (isFile()) {
             const std::string path = narrowPath(getLocalPath());
-            if (path.empty() || isDirectoryPath(path)) return nullptr;
+            if (path.empty() || isDirectoryPath(path)) {
+                if (errorMessage && !path.empty())
+                    *errorMessage = UnicodeString::fromUTF8(std::strerror(EISDIR));
+                return nullptr;
+            }
+            errno = 0;
             auto file = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
-            if (!file->is_open()) return nullptr;
+            if (!file->is_open()) {
+                if (errorMessage && errno != 0)
+                    *errorMessage = UnicodeString::fromUTF8(std::strerror(errno));
+                return nullptr;
+            }
             clearInfo(info);
             return file.release();
         }
         if (isDataScheme()) {
+            // Shares this URI's text (no copy) unless the data holds escapes.
             const VxDataUri data(uriString);
-            if (data.getDataPos() < 0) return nullptr;
+            if (data.getDataPos() < 0) {
+                if (errorMessage) *errorMessage = UnicodeString(u"Malformed data: URI");
+                return nullptr;
+            }
             auto stream = std::make_unique<VxMemStream>(nullptr, 8192);
-            data.writeData(*stream);
+            if (!data.writeData(*stream)) {
+                if (errorMessage) *errorMessage = UnicodeString(u"Invalid base64 data");
+                return nullptr;
+            }
             stream->clear();
             stream->seekg(0);
             clearInfo(info);
@@ -137,6 +187,25 @@ std::istream* VxUri::getStream(ContentInfo* info, UnicodeString* errorMessage,
         if (errorMessage) *errorMessage = UnicodeString(u"Unknown exception");
         return nullptr;
     }
+}
+
+UnicodeString VxUri::describeFailure(const UnicodeString& reason) const {
+    if (reason.isEmpty()) return uriString;
+    constexpr int32_t kQuoted = 256; // what an error message quotes of its argument
+    UnicodeString why(reason);
+    if (why.length() > kQuoted / 2) {
+        why.truncate(kQuoted / 2);
+        why.append(u"...");
+    }
+    why.insert(0, u" (").append(u')');
+    UnicodeString text(uriString);
+    if (text.length() + why.length() > kQuoted) {
+        int32_t keep = kQuoted - why.length() - 3;
+        if (keep > 0 && U16_IS_LEAD(text[keep - 1])) --keep; // a surrogate pair stays whole
+        text.truncate(keep);
+        text.append(u"...");
+    }
+    return text + why;
 }
 
 std::istream* VxUri::getStreamFromResolver() const {

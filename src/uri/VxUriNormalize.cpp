@@ -144,16 +144,25 @@ UnicodeString normalize(const UnicodeString& text, VxUri::URISTRTYPE type) {
     }
     if (s.isEmpty()) return s;
 
+    // In a jar: URI the entry path after the first "!/" is an entry's name, where a backslash
+    // is an ordinary character: only the archive part may be a Windows path.
+    const int32_t entry = startsWithNoCase(s, "jar:") ? s.indexOf(u"!/") : -1;
+    const int32_t pathEnd = entry < 0 ? s.length() : entry;
     bool isPath;
     if (forcedUri)
         isPath = false;
     else if (isPathType(type))
         isPath = schemeEnd(s) < 0;
     else
-        isPath = isDriveAt(s, 0) || s.indexOf(char16_t('\\')) >= 0;
+        isPath = isDriveAt(s, 0) || s.indexOf(char16_t('\\'), 0, pathEnd) >= 0;
 
     if (!isPath) return isValidUri(s) ? s : escape(s);
 
+    if (entry >= 0) {
+        UnicodeString head(s, 0, entry);
+        head.findAndReplace(UnicodeString(char16_t('\\')), UnicodeString(char16_t('/')));
+        return head + UnicodeString(s, entry); // a scheme: valid as it stands
+    }
     s.findAndReplace(UnicodeString(char16_t('\\')), UnicodeString(char16_t('/')));
     if (isDriveAt(s, 0)) return UnicodeString(u"file:///") + escape(s);
     if (s.startsWith(u"//")) return UnicodeString(u"file:") + escape(s);

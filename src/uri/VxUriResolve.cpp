@@ -193,7 +193,13 @@ UnicodeString resolve(const UnicodeString& base, const UnicodeString& reference,
     UnicodeString out(ref, 0, pos);
     UnicodeString rest(ref, pos);
     rest.trim();
-    return out + (rest.isEmpty() ? base : resolveOne(base, rest, VxUri::URISTR_AUTO));
+    if (rest.isEmpty()) return out + base;
+    // Only the archive's URI resolves; the entry path after "!/" is names inside the archive,
+    // taken as written (a backslash there is part of a name).
+    const int32_t entry = rest.indexOf(u"!/");
+    if (entry < 0) return out + resolveOne(base, rest, VxUri::URISTR_AUTO);
+    return out + resolveOne(base, UnicodeString(rest, 0, entry), VxUri::URISTR_AUTO) +
+           UnicodeString(rest, entry);
 }
 
 namespace {

@@ -190,8 +190,10 @@ const XmlParserImpl::ExternalText* XmlParserImpl::externalEntityText(VxName name
     const uint64_t left = budgetLeft(m_bytes.bytesRead(), m_expanded);
     std::unique_ptr<CappedStreamBuf> capped;
     try {
-        std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
-        if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.toString());
+        UnicodeString why;
+        std::unique_ptr<std::istream> in(uri.getStream(nullptr, &why, true));
+        if (!in)
+            raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.describeFailure(why));
         if (in->peek() == std::char_traits<char>::eof() && !in->bad()) // an empty entity
             return &m_externalTexts.emplace(key, ExternalText{{}, uri.toString(), 1, 0})
                         .first->second;
@@ -240,8 +242,11 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
         }
         std::unique_ptr<CappedStreamBuf> capped;
         try {
-            std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
-            if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.toString());
+            UnicodeString why;
+            std::unique_ptr<std::istream> in(uri.getStream(nullptr, &why, true));
+            if (!in)
+                raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM,
+                             uri.describeFailure(why));
             auto entities = std::make_shared<XmlDtdEntities>();
             // An empty DTD declares nothing.
             if (in->peek() == std::char_traits<char>::eof() && !in->bad()) {

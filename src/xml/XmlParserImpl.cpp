@@ -302,8 +302,9 @@ void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
     // Every scheme the URI layer serves (files, the host's resolver, HTTP) arrives as a stream
     // this parser owns.
     VxUri::ContentInfo info;
-    std::unique_ptr<std::istream> in(uri.getStream(&info, nullptr, true));
-    if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.toString());
+    UnicodeString why;
+    std::unique_ptr<std::istream> in(uri.getStream(&info, &why, true));
+    if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_SET_INPUT, uri.describeFailure(why));
     m_ownedInput = std::move(in);
     m_inputUri = uri.toString();
     m_baseUri = baseUri.isEmpty() ? uri.getBaseString() : baseUri;

@@ -2,11 +2,16 @@
 // typed readers, unescaping by charset, the bytes delivered and fetching through getStream.
 #include <vorncommon/uri/VxDataUri.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <vorncommon/format/VxUtil.h>
 
 #include "support/VxTestSupport.h"
 
@@ -73,10 +78,15 @@ TEST(VxDataUri, HeaderTable) {
         {"data:text/,abc", -1, "", false, "", ""},
         {"data:text/plain", -1, "", false, "", ""},
         {"data:text/plain;=x,abc", -1, "", false, "", ""},
-        {"data:text/plain;a,abc", -1, "", false, "", ""},
+        // Upper case where browsers accept it, and a parameter without a value, ignored.
+        {"DATA:,abc", 6, "", false, "", utf16le(u"abc")},
+        {"Data:text/plain;BASE64,YWJj", 23, "text/plain", true, "", "abc"},
+        {"data:;Base64,YWJj", 13, "", true, "", "abc"},
+        {"data:image/svg+xml;utf8,<svg/>", 24, "image/svg+xml", false, "", utf16le(u"<svg/>")},
+        {"data:text/plain;a;page=2;b,abc", 27, "text/plain", false, "page=2;", utf16le(u"abc")},
+        {"data:;utf8;base64,YWJj", 18, "", true, "", "abc"},
         {"data:text/plain;a=,abc", -1, "", false, "", ""},
         {"data:text/plain%2Cabc", -1, "", false, "", ""},
-        {"DATA:,abc", -1, "", false, "", ""}, // the scheme must be exactly "data"
         {"http://h/x,y", -1, "", false, "", ""},
     };
     for (const auto& c : cases) {
@@ -152,4 +162,88 @@ TEST(VxDataUriFetch, GetStreamDeliversTheBytesAndMediaType) {
     std::unique_ptr<std::istream> raw(gz.getStream());
     std::unique_ptr<std::istream> unpacked(VxUri::getGzipStream(*raw));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*unpacked), {}), "abc");
+}
+
+// Base64 as browsers read it: white space is ignored and "=" may only pad the end to a whole
+// group; anything else is an error, reported as a null stream and by the tool's exit status.
+TEST(VxDataUriFetch, InvalidBase64IsAnError) {
+    const struct {
+        const char* data;
+        const char* bytes; // null: invalid
+    } cases[] = {
+        {"YWJj", "abc"},      {"YQ==", "a"},      {"YQ", "a"},        {"YWI=", "ab"},
+        {" Y W\nJj ", "abc"}, {"", ""},           {"YR==", "a"},      {"YW!j", nullptr},
+        {"YQ=", nullptr},     {"Y", nullptr},     {"YWJj=", nullptr}, {"YQ==YQ==", nullptr},
+        {"YW-j", nullptr},    {"YQ===", nullptr}, {"==", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("data:;base64,") + c.data;
+        SCOPED_TRACE(text);
+        const VxDataUri uri(UnicodeString::fromUTF8(text));
+        std::ostringstream out;
+        EXPECT_EQ(uri.writeData(out), c.bytes != nullptr);
+        VxUri fetched(UnicodeString::fromUTF8(text));
+        UnicodeString error;
+        std::unique_ptr<std::istream> in(fetched.getStream(nullptr, &error, false));
+        if (c.bytes) {
+            EXPECT_EQ(out.str(), c.bytes);
+            ASSERT_TRUE(in);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*in), {}), c.bytes);
+            EXPECT_TRUE(error.isEmpty());
+        } else {
+            EXPECT_EQ(out.str(), "");
+            EXPECT_FALSE(in);
+            EXPECT_EQ(utf8(error), "Invalid base64 data");
+        }
+    }
+    if (vxtest::vxtoolBuilt()) {
+        const vxtest::ToolRun bad = vxtest::runVxtool("fetch 'data:;base64,YW!j'");
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_NE(bad.output.find("Invalid base64 data"), std::string::npos) << bad.output;
+        const vxtest::ToolRun good = vxtest::runVxtool("fetch 'DATA:;BASE64,YWJj'");
+        EXPECT_EQ(good.status, 0);
+        EXPECT_EQ(good.output.rfind("abc", 0), 0u) << good.output;
+    }
+}
+
+namespace {
+
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+} // namespace
+
+// Fetching a large base64 data: URI keeps one copy of the decoded bytes beside the URI's text,
+// not several copies of the text.
+TEST(VxDataUriFetch, LargeBase64HoldsOneCopyOfTheBytes) {
+    constexpr size_t kDecoded = 24u << 20;
+    UnicodeString text(u"data:application/octet-stream;base64,");
+    {
+        std::string bytes(kDecoded, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + i / 977);
+        std::istringstream src(bytes);
+        text.append(VxUtil::encodeBase64(src, kDecoded));
+    }
+    if (!std::ofstream("/proc/self/clear_refs") || statusKb("VmHWM:") < 0)
+        GTEST_SKIP() << "peak resident size cannot be reset here";
+    const long before = statusKb("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    size_t got = 0;
+    {
+        VxUri uri(text);
+        std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, false));
+        ASSERT_TRUE(in);
+        char buf[65536];
+        while (in->read(buf, sizeof buf) || in->gcount() > 0) got += size_t(in->gcount());
+    }
+    const long peak = statusKb("VmHWM:") - before;
+    EXPECT_EQ(got, kDecoded);
+    // The URI's text is 64 MB of UTF-16: a single extra copy of it is beyond this.
+    EXPECT_LT(peak, long(kDecoded / 1024) * 3 / 2 + 8192) << "peak growth " << peak << " kB";
 }

@@ -216,3 +216,37 @@ TEST(VxTempFile, FailedRemovalRaises0x100DButNotInTheDestructor) {
     }                                // the destructor meets the same failure and swallows it
     EXPECT_TRUE(exists(path));
 }
+
+TEST(VxTempFile, NewUUIDDirectoryLetsGoOfTheOwnedOne) {
+    std::string first, firstDir, second, secondDir;
+    {
+        VxTempFile f;
+        first = utf8(f.setFileNameInUUIDDirectory(UnicodeString(u"a.xml")));
+        firstDir = utf8(f.getUUIDDirectory());
+        second = utf8(f.getTempFileInUUIDDirectory(UnicodeString(u"b.xml")));
+        secondDir = utf8(f.getUUIDDirectory());
+        EXPECT_NE(firstDir, secondDir);
+        EXPECT_EQ(second, secondDir + "b.xml");
+        // The file owned before and its directory are gone at once, not left behind.
+        EXPECT_FALSE(exists(first));
+        EXPECT_FALSE(exists(firstDir));
+        EXPECT_FALSE(f.isTempFile());
+        EXPECT_TRUE(exists(second)); // handed to the caller
+        ASSERT_EQ(std::remove(second.c_str()), 0);
+    }
+    EXPECT_FALSE(exists(secondDir));
+
+    // A copy that still shares the first file keeps it.
+    VxTempFile f;
+    first = utf8(f.setFileNameInUUIDDirectory(UnicodeString(u"a.xml")));
+    firstDir = utf8(f.getUUIDDirectory());
+    {
+        VxTempFile copy(f);
+        second = utf8(f.getTempFileInUUIDDirectory(UnicodeString(u"b.xml")));
+        EXPECT_TRUE(exists(first));
+        EXPECT_EQ(utf8(copy.getFileName()), first);
+        ASSERT_EQ(std::remove(second.c_str()), 0);
+    }
+    EXPECT_FALSE(exists(first));
+    EXPECT_FALSE(exists(firstDir));
+}

@@ -6,6 +6,10 @@
 #include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -29,6 +33,74 @@ char bigByte(size_t i) {
     return static_cast<char>((i * 7 + i / 251) & 0xFF);
 }
 
+bool peerClosed(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+// An HTTPS server with a self-signed certificate (openssl s_server), when openssl is installed.
+class SelfSignedServer {
+public:
+    SelfSignedServer() {
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+        char tmpl[] = "/tmp/vx_tls_test_XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 "
+                                 "-subj /CN=127.0.0.1 -keyout '" +
+                                 dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        // A free port: bound, read back and let go just before the server takes it.
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            close(probe);
+            return;
+        }
+        close(probe);
+        const std::string portText = std::to_string(ntohs(addr.sin_port));
+        const std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
+        pid = fork();
+        if (pid == 0) {
+            const int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", portText.c_str(),
+                   "-cert", cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid < 0) return;
+        for (int i = 0; i < 100 && port == 0; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+                port = ntohs(addr.sin_port);
+            close(c);
+            if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~SelfSignedServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    bool ok() const { return port != 0; }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port) + "/"; }
+
+private:
+    std::string dir;
+    pid_t pid = -1;
+    int port = 0;
+};
+
 // Routes shared by the tests.
 struct Routes {
     std::atomic<bool> firstByteSeen{false};
@@ -51,6 +123,33 @@ struct Routes {
         } else if (path == "/tofile") {
             HttpServer::respond(fd, "301 Moved Permanently", "Location: file:///etc/passwd\r\n",
                                 "");
+        } else if (path == "/loop") {
+            HttpServer::respond(fd, "302 Found", "Location: /loop\r\n", "again");
+        } else if (path == "/trickle") {
+            // One byte every 50 ms of a body announced far longer: well under 1 KB/s.
+            HttpServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+            while (std::chrono::steady_clock::now() < until && !server.stopping() &&
+                   HttpServer::sendAll(fd, "x"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else if (path == "/steady") {
+            // 2,000 bytes every 50 ms (40 KB/s) of a 10 MB body: fast enough, but endless.
+            HttpServer::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10000000\r\n\r\n");
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+            while (std::chrono::steady_clock::now() < until && !server.stopping() &&
+                   HttpServer::sendAll(fd, std::string(2000, 'y')))
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else if (path == "/silent") {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+            while (std::chrono::steady_clock::now() < until && !server.stopping() &&
+                   !peerClosed(fd))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else if (path == "/dtd.xml") {
+            HttpServer::respond(fd, "200 OK", "Content-Type: text/xml\r\n",
+                                "<!DOCTYPE r SYSTEM 'missing.dtd'><r/>");
+        } else if (path == "/entity.xml") {
+            HttpServer::respond(fd, "200 OK", "Content-Type: text/xml\r\n",
+                                "<!DOCTYPE r [<!ENTITY x SYSTEM 'gone.ent'>]><r>&x;</r>");
         } else if (path == "/noloc") {
             HttpServer::respond(fd, "302 Found", "", "");
         } else if (path == "/big") {
@@ -83,9 +182,12 @@ struct Routes {
 class HttpFetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        savedLimits = VxUriStreamBuf::getTransferLimits();
         server = std::make_unique<HttpServer>(std::ref(routes));
         if (!server->ok()) GTEST_SKIP() << "cannot listen on the loopback interface";
     }
+    void TearDown() override { VxUriStreamBuf::setTransferLimits(savedLimits); }
+    VxUriStreamBuf::TransferLimits savedLimits;
     UnicodeString url(const std::string& path) {
         return UnicodeString::fromUTF8(server->url(path));
     }
@@ -113,9 +215,107 @@ TEST_F(HttpFetchTest, NineRedirectionsAreFollowed) {
 TEST_F(HttpFetchTest, TenthRedirectionFails) {
     VxUriStream s(url("/redirect/10"));
     EXPECT_FALSE(s.getStreamBuf().isOpen());
-    EXPECT_EQ(utf8(s.getStreamBuf().getErrorMessage()), "HTTP status is 302");
+    EXPECT_EQ(utf8(s.getStreamBuf().getErrorMessage()),
+              "HTTP status is 302: too many redirections, 10 hops");
     EXPECT_EQ(readAll(s), "");
     EXPECT_EQ(server->requests.load(), 10);
+}
+
+// A loop says so, with the count, in the stream, in the tool and in the document's 0x1003.
+TEST_F(HttpFetchTest, RedirectLoopIsNamed) {
+    const std::string expected = "HTTP status is 302: redirect loop after 10 hops";
+    VxUriStream s(url("/loop"));
+    EXPECT_FALSE(s.getStreamBuf().isOpen());
+    EXPECT_EQ(utf8(s.getStreamBuf().getErrorMessage()), expected);
+
+    VxUri uri(url("/loop"));
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    try {
+        p->setInput(uri, UnicodeString(), UnicodeString());
+        ADD_FAILURE() << "opened";
+    } catch (const VxError& e) {
+        EXPECT_EQ(e.getErrorCode(), 0x1003);
+        EXPECT_EQ(utf8(e.getMessage()),
+                  "Cannot open file: " + server->url("/loop") + " (" + expected + ")");
+    }
+    if (vxtest::vxtoolBuilt()) {
+        const vxtest::ToolRun run = vxtest::runVxtool("fetch '" + server->url("/loop") + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    }
+}
+
+// A DTD or an external entity that cannot be fetched gives 0x1003 with the transfer's reason;
+// so does a local document that is not there, with the system's reason.
+TEST_F(HttpFetchTest, DocumentDtdAndEntityFailuresCarryTheReason) {
+    struct Case {
+        std::string uri, expected;
+    } cases[] = {
+        {server->url("/dtd.xml"),
+         "Cannot open file: " + server->url("/missing.dtd") + " (HTTP status is 404)"},
+        {server->url("/entity.xml"),
+         "Cannot open file: " + server->url("/gone.ent") + " (HTTP status is 404)"},
+        {"file:///nonexistent-dir/doc.xml",
+         "Cannot open file: file:///nonexistent-dir/doc.xml (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        VxUri uri(UnicodeString::fromUTF8(c.uri));
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        try {
+            p->setInput(uri, UnicodeString(), UnicodeString());
+            while (p->next() != VxXmlParser::END_DOCUMENT) {
+            }
+            ADD_FAILURE() << "parsed";
+        } catch (const VxError& e) {
+            EXPECT_EQ(e.getErrorCode(), 0x1003);
+            EXPECT_EQ(utf8(e.getMessage()), c.expected);
+        }
+    }
+    // A URI too long to quote whole is cut, not the reason.
+    const VxUri longUri(UnicodeString::fromUTF8("http://h/" + std::string(400, 'a')));
+    const std::string d = utf8(longUri.describeFailure(UnicodeString(u"HTTP status is 404")));
+    EXPECT_EQ(d.size(), 256u);
+    const std::string tail = "aaa... (HTTP status is 404)";
+    EXPECT_EQ(d.substr(d.size() - tail.size()), tail);
+    EXPECT_EQ(utf8(longUri.describeFailure(UnicodeString())), utf8(longUri.toString()));
+}
+
+// The host's limits: a body slower than the low-speed limit, and one that is fast enough but
+// outlasts the total limit, end like a cut-short body with the reason; a server that never
+// answers fails the open.
+TEST_F(HttpFetchTest, TransferLimitsEndSlowAndEndlessTransfers) {
+    VxUriStreamBuf::TransferLimits limits;
+    EXPECT_EQ(limits.lowSpeedBytesPerSecond, 1024);
+    EXPECT_EQ(limits.lowSpeedSeconds, 30);
+    EXPECT_GE(limits.totalMilliseconds, 600000);
+    limits.lowSpeedBytesPerSecond = 1000;
+    limits.lowSpeedSeconds = 1;
+    limits.totalMilliseconds = 1500;
+    VxUriStreamBuf::setTransferLimits(limits);
+    EXPECT_EQ(VxUriStreamBuf::getTransferLimits().totalMilliseconds, 1500);
+
+    struct Case {
+        const char* path;
+        const char* reason;
+    } cases[] = {{"/trickle", "too slow"}, {"/steady", "timed out"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        VxUriStream s(url(c.path));
+        ASSERT_TRUE(s.getStreamBuf().isOpen()) << utf8(s.getStreamBuf().getErrorMessage());
+        const std::string body = readAll(s);
+        EXPECT_TRUE(s.bad());
+        EXPECT_TRUE(s.getStreamBuf().hasBodyFailed());
+        const std::string message = utf8(s.getStreamBuf().getErrorMessage());
+        EXPECT_EQ(message.rfind("Transfer failed: ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_LT(body.size(), 1000000u);
+    }
+
+    VxUriStream silent(url("/silent"));
+    EXPECT_FALSE(silent.getStreamBuf().isOpen());
+    const std::string message = utf8(silent.getStreamBuf().getErrorMessage());
+    EXPECT_EQ(message.rfind("Cannot open URL: 001C (", 0), 0u) << message;
 }
 
 TEST_F(HttpFetchTest, ErrorsAndRefusals) {
@@ -124,7 +324,7 @@ TEST_F(HttpFetchTest, ErrorsAndRefusals) {
         const char* message;
     } cases[] = {
         {"/missing", "HTTP status is 404"},
-        {"/noloc", "HTTP status is 302"},
+        {"/noloc", "HTTP status is 302: redirection without a Location"},
         {"/tofile", "HTTP status is 301: redirection to a URL that is neither http nor https"},
     };
     for (const Case& c : cases) {
@@ -228,16 +428,54 @@ TEST_F(HttpFetchTest, HeadOnlyStopsAfterRedirections) {
     EXPECT_FALSE(s.getStreamBuf().isOpen());
 }
 
+// A certificate that cannot be verified is named as such, not left as a bare code.
+TEST(HttpFetchTls, SelfSignedCertificateIsNamed) {
+    SelfSignedServer server;
+    if (!server.ok()) GTEST_SKIP() << "no openssl to serve HTTPS on the loopback interface";
+    VxUriStream s(UnicodeString::fromUTF8(server.url()));
+    EXPECT_FALSE(s.getStreamBuf().isOpen());
+    const std::string message = utf8(s.getStreamBuf().getErrorMessage());
+    EXPECT_EQ(message.rfind("Cannot open URL: 003C (", 0), 0u) << message;
+    EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+    if (vxtest::vxtoolBuilt()) {
+        const vxtest::ToolRun run = vxtest::runVxtool("fetch '" + server.url() + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("certificate"), std::string::npos) << run.output;
+    }
+}
+
+// The code stays, libcurl's account of the failure follows it: in the stream, the tool and a
+// document's 0x1003.
 TEST(HttpFetchOffline, UnreachableHostAndBadSchemes) {
     // Nothing listens on port 1 of the loopback interface.
     VxUriStream s(UnicodeString(u"http://127.0.0.1:1/x"));
     EXPECT_FALSE(s.getStreamBuf().isOpen());
-    EXPECT_EQ(utf8(s.getStreamBuf().getErrorMessage()),
-              "Cannot open URL: 0007"); // couldn't connect
+    const std::string refused = utf8(s.getStreamBuf().getErrorMessage());
+    EXPECT_EQ(refused.rfind("Cannot open URL: 0007 (", 0), 0u) << refused; // couldn't connect
+    EXPECT_NE(refused.find("127.0.0.1"), std::string::npos) << refused;
+    EXPECT_EQ(refused.back(), ')');
     VxUriStream f(UnicodeString(u"file:///etc/passwd"));
     EXPECT_FALSE(f.getStreamBuf().isOpen());
-    EXPECT_EQ(utf8(f.getStreamBuf().getErrorMessage()),
-              "Cannot open URL: 0001"); // unsupported protocol
+    const std::string unsupported = utf8(f.getStreamBuf().getErrorMessage());
+    EXPECT_EQ(unsupported.rfind("Cannot open URL: 0001 (", 0), 0u) << unsupported;
+
+    VxUri uri(UnicodeString(u"http://127.0.0.1:1/x"));
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    try {
+        p->setInput(uri, UnicodeString(), UnicodeString());
+        ADD_FAILURE() << "opened";
+    } catch (const VxError& e) {
+        EXPECT_EQ(e.getErrorCode(), 0x1003);
+        const std::string m = utf8(e.getMessage()); // libcurl's text says how long it took
+        EXPECT_EQ(m.rfind("Cannot open file: http://127.0.0.1:1/x (Cannot open URL: 0007 (", 0), 0u)
+            << m;
+        EXPECT_EQ(m.substr(m.size() - 2), "))") << m;
+    }
+    if (vxtest::vxtoolBuilt()) {
+        const vxtest::ToolRun run = vxtest::runVxtool("fetch http://127.0.0.1:1/x");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("Cannot open URL: 0007 ("), std::string::npos) << run.output;
+    }
 }
 
 } // namespace

@@ -11,11 +11,13 @@
 
 namespace VornCommon {
 
-/// A data: URI parsed once. The header (media type and parameters) is read as written, so an
-/// escaped ',' or ';' inside a parameter does not end it; then parameter values and the data
-/// are unescaped, and the stored text holds the data unescaped. Escaped bytes of a text (not
-/// base64) data part are decoded by the charset parameter (UTF-8 when absent or unknown).
-/// Never throws for bad text: a malformed header leaves getDataPos() at -1.
+/// A data: URI parsed once. The scheme and the base64 marker are read in any case; a parameter
+/// without '=' (";utf8") is ignored. The header (media type and parameters) is read as
+/// written, so an escaped ',' or ';' inside a parameter does not end it; then parameter values
+/// and the data are unescaped, and the stored text holds the data unescaped (data without
+/// escapes is not copied). Escaped bytes of a text (not base64) data part are decoded by the
+/// charset parameter (UTF-8 when absent or unknown). Never throws for bad text: a malformed
+/// header leaves getDataPos() at -1.
 class VxDataUri : public VxUri {
 public:
     VxDataUri(const UnicodeString& text, URISTRTYPE type = URISTR_AUTO);
@@ -50,8 +52,10 @@ public:
     const std::map<UnicodeString, UnicodeString>& getParameters() const { return parameters; }
 
     /// Writes the data's bytes: base64 data decoded; other data as the byte-order mark and the
-    /// text's UTF-16 code units, little-endian. Nothing for a malformed URI.
-    void writeData(std::ostream& out) const;
+    /// text's UTF-16 code units, little-endian. Base64 is read as browsers read it (ASCII white
+    /// space ignored, '=' only as padding of the last group). False, with nothing written, for
+    /// a malformed URI or invalid base64.
+    bool writeData(std::ostream& out) const;
 
 private:
     void parse();

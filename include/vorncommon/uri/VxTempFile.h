@@ -70,6 +70,7 @@ public:
     /// Creates a private directory (mode 0700) named by a new UUID in the temporary directory,
     /// records it as this object's directory (removed with the owned file) and creates the
     /// empty file `name` (mode 0600) in it. Returns the file's path; throws VxError 0x100E.
+    /// A file this object owns in an earlier private directory is let go first (remove()).
     UnicodeString getTempFileInUUIDDirectory(const UnicodeString& name);
     /// Lets go of the owned file, then owns getTempFileInUUIDDirectory(name).
     UnicodeString setFileNameInUUIDDirectory(const UnicodeString& name);

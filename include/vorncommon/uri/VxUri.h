@@ -156,13 +156,19 @@ public:
     // ---- Fetching (src/uri/VxUriFetch.cpp) ----
 
     /// Opens the resource: the host's resolver first, then a local file, a data: URI (its bytes
-    /// in a VxMemStream; the content type is its media type; null when malformed), then HTTP(S)
-    /// (jar: gives null for now). The caller owns and deletes the stream; null when it cannot
-    /// be opened, with the reason in `errorMessage` for HTTP. `info` and `errorMessage` may be
-    /// null. With `followRedirection`, an HTTP redirection makes the final URL this URI's text.
-    /// Never throws.
+    /// in a VxMemStream; the content type is its media type; null when malformed or its base64
+    /// is invalid), a jar: URI (an entry of a zip archive; at most 16 levels), then HTTP(S).
+    /// The caller owns and deletes the stream; null when it cannot be opened, with the reason
+    /// in `errorMessage` (the HTTP failure with libcurl's account of it, the system's reason
+    /// for a local file, what is wrong with a data: or jar: URI). `info` and `errorMessage`
+    /// may be null. With `followRedirection`, an HTTP redirection makes the final URL this
+    /// URI's text. Never throws.
     std::istream* getStream(ContentInfo* info, UnicodeString* errorMessage, bool followRedirection);
     std::istream* getStream() { return getStream(nullptr, nullptr, false); }
+    /// The argument of a "Cannot open file" error: this URI's text and, when given, `reason`
+    /// (getStream's error text) in parentheses. A long URI is cut ("...") so that the reason
+    /// stays whole within the 256 units an error message quotes.
+    UnicodeString describeFailure(const UnicodeString& reason) const;
     /// The bytes the installed VxUriReferenceResolver2 supplies, in a new VxMemStream (owned by
     /// the caller); null when there is no resolver or it declines.
     std::istream* getStreamFromResolver() const;

@@ -14,18 +14,37 @@ using icu::UnicodeString;
 /// Stream buffer over one HTTP(S) GET. The constructor sends the request, follows up to nine
 /// redirections (http and https only) and reads the response headers; the body arrives as the
 /// reader asks for it. When the open fails, `getErrorMessage()` says why and the buffer reads
-/// as empty. When the body fails after the open (the connection closes before the announced
-/// length, the transfer stalls or breaks), the bytes that came are delivered, then the buffer
-/// reads as ended, `hasBodyFailed()` turns true, `getErrorMessage()` gives the reason, and the
-/// stream given to setStateStream (a VxUriStream gives itself) gets badbit, so the failure
-/// does not pass for a complete body. Never throws for network or server problems (setting
-/// badbit throws when that stream's exceptions ask for it).
+/// as empty: the message's fixed text and code, then the transfer's own reason ("Cannot open
+/// URL: 0007 (Failed to connect to ...)", "HTTP status is 302: redirect loop after 10 hops"). When
+/// the body fails after the open (the connection closes before the announced length, the transfer
+/// stalls or breaks), the bytes that came are delivered, then the buffer reads as ended,
+/// `hasBodyFailed()` turns true, `getErrorMessage()` gives the reason, and the stream given to
+/// setStateStream (a VxUriStream gives itself) gets badbit, so the failure does not pass for a
+/// complete body. Never throws for network or server problems (setting badbit throws when that
+/// stream's exceptions ask for it).
 class VxUriStreamBuf : public std::streambuf {
 public:
     /// Bytes kept in front of the read position for putting characters back.
     static constexpr int PUTBACK_SIZE = 16;
     /// Redirections followed at most; one more fails.
     static constexpr int MAX_REDIRECTIONS = 9;
+
+    /// Limits of every HTTP transfer, headers and body. A transfer that breaks one ends: before
+    /// the headers the open fails ("Cannot open URL: 001C (...)"), later the body ends as a
+    /// cut-short one (badbit, "Transfer failed: ..."), the reason in the message either way.
+    struct TransferLimits {
+        /// A transfer slower than this many bytes per second...
+        long lowSpeedBytesPerSecond = 1024;
+        /// ...for this many seconds on end is given up (0: no speed check).
+        long lowSpeedSeconds = 30;
+        /// The whole transfer may take at most this long (0: no limit). Generous, so that
+        /// large bodies arriving at a sound speed are not cut.
+        long totalMilliseconds = 3600L * 1000;
+    };
+    /// Sets the limits of the transfers opened from now on, process-wide (the host's setting;
+    /// transfers already open keep theirs). Negative values count as 0.
+    static void setTransferLimits(const TransferLimits& limits);
+    static TransferLimits getTransferLimits();
 
     /// Opens `uri`. With `headOnly` it stops after the redirections (nothing is read).
     explicit VxUriStreamBuf(const UnicodeString& uri, bool headOnly = false);
