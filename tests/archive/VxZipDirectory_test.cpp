@@ -288,4 +288,18 @@ TEST(VxZipDirectory, CountOfTheEndRecord) {
     EXPECT_NE(allWarnings(zip).find("counts 9 entries, the directory holds 5"), std::string::npos);
 }
 
+TEST(VxZipDirectory, SourceThatCannotSeek) {
+    // A buffer over the bytes without seeking: nothing can be read, and the archive says so.
+    struct NoSeek : std::streambuf {
+        explicit NoSeek(std::string& s) { setg(&s[0], &s[0], &s[0] + s.size()); }
+    };
+    std::string bytes = readFile(fixture("basic.zip"));
+    NoSeek buf(bytes);
+    std::istream in(&buf);
+    VxZipFile zip(&in, false);
+    EXPECT_EQ(zip.getFileEntryCount(), 0);
+    EXPECT_FALSE(zip.isComplete());
+    EXPECT_NE(allWarnings(zip).find("cannot seek"), std::string::npos);
+}
+
 } // namespace
