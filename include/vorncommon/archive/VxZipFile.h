@@ -131,8 +131,9 @@ public:
     /// delivered (when a size is declared). When the data ends and the CRC-32 or length of what
     /// was delivered differs from the declared ones, the deflate data is corrupt or holds more
     /// than the declared size, or the entry is damaged, the stream's bad bit is set after the
-    /// bytes already delivered. Null for encrypted entries and methods other than stored and
-    /// deflated (see isSupported).
+    /// bytes already delivered (so does an entry of more than 4 GiB of compressed bytes, which
+    /// are held in memory as one block). Null for encrypted entries and methods other than
+    /// stored and deflated (see isSupported).
     std::istream* getUncompressedStream(bool own);
 
     std::map<UnicodeString, UnicodeString>& getRelationshipsIdMap() { return relIdMap; }
