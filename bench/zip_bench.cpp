@@ -5,18 +5,22 @@
 // ratio of median times ("speed_vs_libzip" = libzip's median over ours: above 1 ours is
 // faster), both throughputs in MB of entry data per second, and each side's peak resident
 // memory above the level before its run (kB; the kernel's peak is reset before each side).
-// The archive is written at start-up in $TMPDIR and removed at exit.
+// The archive is written at start-up in $TMPDIR and removed at exit. Times are the thread's CPU
+// time.
+//
+// BM_ZipDeclaredSizeBound reads an entry that declares 100 bytes and holds 1 GiB of deflated
+// zeros: the time and memory must stay those of the 100 bytes (and the stream ends bad).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,11 +32,12 @@
 
 #include <vorncommon/archive/VxZipFile.h>
 
+#include "BenchInputs.h"
+
 using namespace VornCommon;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr size_t kEntryData = 100u << 20; // entry bytes in the archive
 constexpr size_t kEntrySize = 1u << 20;   // bytes per entry
@@ -205,9 +210,9 @@ double median(std::vector<double> v) {
 template <class F> double timed(F f, size_t& bytes, long& peakKb) {
     const long before = statusKb("VmRSS:");
     resetPeak();
-    const auto t0 = Clock::now();
+    const double t0 = BenchInputs::cpuSeconds();
     bytes = f();
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double s = BenchInputs::cpuSeconds() - t0;
     peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
     return s;
 }
@@ -250,6 +255,83 @@ void BM_ZipReadAll(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ZipReadAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// One stored-in-memory archive: a deflated entry of 1 GiB of zeros (one compressed MiB
+// repeated, so it is cheap to build) whose headers declare 100 bytes.
+std::string bombArchive() {
+    std::string zeros(kEntrySize, '\0'), chunk(1 << 16, '\0');
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    zs.next_in = reinterpret_cast<Bytef*>(&zeros[0]);
+    zs.avail_in = static_cast<uInt>(zeros.size());
+    zs.next_out = reinterpret_cast<Bytef*>(&chunk[0]);
+    zs.avail_out = static_cast<uInt>(chunk.size());
+    deflate(&zs, Z_FULL_FLUSH);
+    chunk.resize(chunk.size() - zs.avail_out);
+    deflateEnd(&zs);
+    std::string data;
+    for (int i = 0; i < 1024; ++i) data += chunk;
+    data += std::string("\x03\x00", 2);
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), 100));
+    const std::string name = "bomb.bin";
+    auto header = [&](std::string& o, bool central) {
+        put32(o, central ? 0x02014B50 : 0x04034B50);
+        if (central) put16(o, 20);
+        put16(o, 20);
+        put16(o, 0);
+        put16(o, 8);
+        put32(o, 0);
+        put32(o, crc);
+        put32(o, static_cast<uint32_t>(data.size()));
+        put32(o, 100);
+        put16(o, static_cast<unsigned>(name.size()));
+        put16(o, 0);
+        if (central) o.append(16, '\0'); // comment, disk, attributes, offset 0
+        o += name;
+    };
+    std::string out;
+    header(out, false);
+    out += data;
+    std::string cd;
+    header(cd, true);
+    const auto cdOffset = static_cast<uint32_t>(out.size());
+    out += cd;
+    put32(out, 0x06054B50);
+    put32(out, 0);
+    put16(out, 1);
+    put16(out, 1);
+    put32(out, static_cast<uint32_t>(cd.size()));
+    put32(out, cdOffset);
+    put16(out, 0);
+    return out;
+}
+
+void BM_ZipDeclaredSizeBound(benchmark::State& state) {
+    const std::string bytes = bombArchive();
+    std::vector<char> buf(kChunk);
+    long peak = 0;
+    for (auto _ : state) {
+        size_t got = 0;
+        const double s = timed(
+            [&] {
+                std::istringstream in(bytes);
+                VxZipFile zip(&in, false);
+                std::unique_ptr<std::istream> s(zip.getFileEntry(0)->getUncompressedStream(true));
+                size_t n = 0;
+                while (s->read(buf.data(), kChunk) || s->gcount() > 0)
+                    n += static_cast<size_t>(s->gcount());
+                if (!s->bad()) std::abort();
+                return n;
+            },
+            got, peak);
+        if (got != 100) state.SkipWithError("not bounded by the declared size");
+        state.SetIterationTime(s);
+    }
+    state.counters["peak_kB"] = static_cast<double>(peak);
+}
+
+BENCHMARK(BM_ZipDeclaredSizeBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,6 +1,6 @@
-// Zip archive reading: the entry table, every entry read to its end through both stream kinds,
-// then the package view (content types, relationships of the package and of every entry, the
-// office document kind). The input is the archive itself.
+// Zip archive reading: the entry table (central directory or walk), every entry read to its end
+// through both stream kinds, the warnings, then the package view (content types, relationships
+// of the package and of every entry, the office document kind). The input is the archive itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,13 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VxZipFile::isZipFile(&in);
     VxZipFile zip(&in, false);
     const int count = zip.getFileEntryCount();
+    const bool indexed = zip.hasCentralDirectory() && zip.isComplete();
     for (int i = 0; i < count; ++i) {
         VxPtr<VxZipFileEntry> e = zip.getFileEntry(i);
         if (!e) abort();
         std::unique_ptr<std::istream> raw(e->getCompressedStream(true));
         // The source decides how much data there is, whatever the header claims.
         if (drain(*raw) > size) abort();
-        if (std::unique_ptr<std::istream> own{e->getUncompressedStream(true)}) drain(*own);
+        if (std::unique_ptr<std::istream> own{e->getUncompressedStream(true)}) {
+            // Every entry of a whole central directory has a declared size, never exceeded.
+            if (drain(*own) > e->getUncompressedSize() && indexed) abort();
+        }
         if (std::istream* cached = e->getUncompressedStream(false)) {
             cached->get();
             drain(*e->getUncompressedStream(false));
@@ -44,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zip.getRelationshipTargetMode(UnicodeString(u"rId1"), e.get());
         zip.getRelationshipTargetFromId(UnicodeString(u"rId1"), e.get());
     }
+    for (const UnicodeString& w : zip.getWarnings())
+        if (w.isEmpty()) abort();
+    if (!zip.isComplete() && zip.getWarnings().empty()) abort(); // an incomplete read says why
     zip.getRelationshipTargetFromId(UnicodeString(u"rId1"), nullptr);
     zip.detectOOXDocument();
     return 0;

@@ -12,108 +12,20 @@
 
 #include <vorncommon/streams/VxMemStream.h>
 
+#include "archive/VxZipCentralDirectory.h"
 #include "archive/VxZipEntryStream.h"
 
 namespace VornCommon {
 
 namespace {
 
+using namespace zipformat;
+
 constexpr unsigned int FLAG_STREAMED = 1u << 3;
-constexpr unsigned int FLAG_UTF8 = 1u << 11;
-constexpr unsigned int UNICODE_PATH_EXTRA = 0x7075;
 constexpr std::streamoff LOCAL_HEADER_SIZE = 30;
 constexpr size_t SCAN_CHUNK = 65536;
-
-// Code page 437 for bytes 0x80 to 0xFF; lower bytes are ASCII.
-const char16_t CP437_HIGH[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-unsigned int le16(const unsigned char* p) {
-    return p[0] | (static_cast<unsigned int>(p[1]) << 8);
-}
-
-unsigned int le32(const unsigned char* p) {
-    return le16(p) | (le16(p + 2) << 16);
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        unsigned int cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= extra) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
-    }
-    return true;
-}
-
-UnicodeString fromCp437(const std::string& s) {
-    UnicodeString out;
-    for (unsigned char c : s) out.append(c < 0x80 ? char16_t(c) : CP437_HIGH[c - 0x80]);
-    return out;
-}
-
-UnicodeString fromUtf8(const char* p, size_t n) {
-    return UnicodeString::fromUTF8(icu::StringPiece(p, static_cast<int32_t>(n)));
-}
-
-// An Info-ZIP Unicode Path field whose CRC matches the header's name bytes overrides the name.
-bool unicodePathName(const std::string& extra, const std::string& rawName, UnicodeString& name) {
-    const auto* ex = reinterpret_cast<const unsigned char*>(extra.data());
-    size_t i = 0;
-    while (i + 4 <= extra.size()) {
-        const unsigned int id = le16(ex + i);
-        const size_t len = le16(ex + i + 2);
-        if (i + 4 + len > extra.size()) break;
-        if (id == UNICODE_PATH_EXTRA && len >= 5 && ex[i + 4] == 1) {
-            const unsigned long crc =
-                crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(rawName.data()),
-                      static_cast<uInt>(rawName.size()));
-            if (le32(ex + i + 5) == crc) {
-                name = fromUtf8(extra.data() + i + 9, len - 5);
-                return true;
-            }
-        }
-        i += 4 + len;
-    }
-    return false;
-}
+// Entry data is held in memory as one block.
+constexpr uint64_t MAX_DATA = UINT_MAX;
 
 std::string readBytes(std::istream* in, size_t n) {
     std::string s(n, '\0');
@@ -163,46 +75,161 @@ unsigned int VxZipEntry::getSignature(std::istream* in) {
 
 // ---- VxZipExtheaderEntry -----------------------------------------------------------------
 
-VxZipExtheaderEntry::VxZipExtheaderEntry(std::istream* in) : VxZipEntry(in) {
+VxZipExtheaderEntry::VxZipExtheaderEntry(std::istream* in, bool zip64) : VxZipEntry(in) {
     crc32 = in ? read32(in) : 0;
     compressedSize = in ? read32(in) : 0;
+    if (zip64 && in) compressedSize |= static_cast<uint64_t>(read32(in)) << 32;
     uncompressedSize = in ? read32(in) : 0;
+    if (zip64 && in) uncompressedSize |= static_cast<uint64_t>(read32(in)) << 32;
 }
 
 // ---- VxZipFileEntry ----------------------------------------------------------------------
 
+namespace {
+
+struct LocalHeader {
+    unsigned int version = 0, flags = 0, method = 0, modTime = 0, modDate = 0;
+    uint32_t crc32 = 0;
+    uint64_t compressedSize = 0, uncompressedSize = 0;
+    unsigned int nameLength = 0, extraLength = 0;
+    std::string rawName, extra;
+    bool complete = false; // name and extra field lie inside the source
+};
+
+// The local header whose signature was just read at `position`.
+LocalHeader readLocal(std::istream* in, std::streamoff position, std::streamoff sourceEnd) {
+    LocalHeader h;
+    h.version = VxZipEntry::read16(in);
+    h.flags = VxZipEntry::read16(in);
+    h.method = VxZipEntry::read16(in);
+    h.modTime = VxZipEntry::read16(in);
+    h.modDate = VxZipEntry::read16(in);
+    h.crc32 = VxZipEntry::read32(in);
+    h.compressedSize = VxZipEntry::read32(in);
+    h.uncompressedSize = VxZipEntry::read32(in);
+    h.nameLength = VxZipEntry::read16(in);
+    h.extraLength = VxZipEntry::read16(in);
+    h.complete = position + LOCAL_HEADER_SIZE + h.nameLength + h.extraLength <= sourceEnd;
+    if (h.complete) {
+        h.rawName = readBytes(in, h.nameLength);
+        h.extra = readBytes(in, h.extraLength);
+    }
+    return h;
+}
+
+UnicodeString number(uint64_t n) {
+    return UnicodeString::fromUTF8(std::to_string(n));
+}
+
+} // namespace
+
+void VxZipFileEntry::note(const UnicodeString& what) {
+    if (!problem.isEmpty()) problem += u"; ";
+    problem += what;
+}
+
+void VxZipFileEntry::markDamaged(const UnicodeString& why) {
+    damaged = true;
+    note(why);
+}
+
+bool VxZipFileEntry::readLocalHeader(std::streamoff sourceEnd, std::string& rawName,
+                                     std::string& extra) {
+    LocalHeader h = readLocal(source, position, sourceEnd);
+    version = h.version;
+    flags = h.flags;
+    method = h.method;
+    modTime = h.modTime;
+    modDate = h.modDate;
+    crc32 = h.crc32;
+    compressedSize = h.compressedSize;
+    uncompressedSize = h.uncompressedSize;
+    nameLength = h.nameLength;
+    extraLength = h.extraLength;
+    rawName = std::move(h.rawName);
+    extra = std::move(h.extra);
+    headerComplete = h.complete;
+    return h.complete;
+}
+
 VxZipFileEntry::VxZipFileEntry(std::istream* in, std::streamoff sourceEnd) : VxZipEntry(in) {
     if (!in || position < 0) return;
-    version = read16(in);
-    flags = read16(in);
-    method = read16(in);
-    modTime = read16(in);
-    modDate = read16(in);
-    crc32 = read32(in);
-    compressedSize = read32(in);
-    uncompressedSize = read32(in);
-    nameLength = read16(in);
-    extraLength = read16(in);
-    const std::string rawName = readBytes(in, nameLength);
-    const std::string extra = readBytes(in, extraLength);
-
-    if (flags & FLAG_UTF8)
-        fileName = fromUtf8(rawName.data(), rawName.size());
-    else if (isValidUtf8(rawName))
-        fileName = fromUtf8(rawName.data(), rawName.size());
-    else
-        fileName = fromCp437(rawName);
-    unicodePathName(extra, rawName, fileName);
+    std::string rawName, extra;
+    if (!readLocalHeader(sourceEnd, rawName, extra)) {
+        markDamaged(u"the local header runs past the end of the archive");
+        seekTo(in, sourceEnd);
+        return;
+    }
+    fileName = decodeName(rawName, extra, flags);
+    if (!applyZip64Extra(extra, &uncompressedSize, &compressedSize, nullptr, zip64))
+        markDamaged(u"the ZIP64 field of the local header is short");
 
     dataOffset = position + LOCAL_HEADER_SIZE + nameLength + extraLength;
-    const std::streamoff left = sourceEnd > dataOffset ? sourceEnd - dataOffset : 0;
-    available = static_cast<unsigned int>(std::min<std::streamoff>(left, UINT_MAX));
+    available = sourceEnd > dataOffset ? static_cast<uint64_t>(sourceEnd - dataOffset) : 0;
 
     if (flags & FLAG_STREAMED) {
         findStreamedEnd(sourceEnd);
-    } else {
-        seekTo(in, std::min<std::streamoff>(dataOffset + compressedSize, sourceEnd));
+        return;
     }
+    sizeDeclared = true;
+    if (method == STORED && compressedSize != uncompressedSize)
+        markDamaged(u"a stored entry with two different sizes");
+    if (compressedSize > available) {
+        markDamaged(u"its data runs past the end of the archive");
+        seekTo(in, sourceEnd);
+    } else {
+        seekTo(in, dataOffset + static_cast<std::streamoff>(compressedSize));
+    }
+}
+
+VxZipFileEntry::VxZipFileEntry(std::istream* in, std::streamoff sourceEnd, std::streamoff dataLimit,
+                               const VxZipCentralRecord& central)
+    : VxZipEntry(in) {
+    // The central record has the last word on everything; the local header places the data.
+    version = central.versionNeeded;
+    flags = central.flags;
+    method = central.method;
+    modTime = central.modTime;
+    modDate = central.modDate;
+    crc32 = central.crc32;
+    compressedSize = central.compressedSize;
+    uncompressedSize = central.uncompressedSize;
+    zip64 = central.zip64;
+    fileName = central.name;
+    sizeDeclared = true;
+    dataOffset = position;
+    if (!in || position < 0 || signature != LOCAL_HEADER_SIGNATURE) {
+        markDamaged(u"no local header at the offset the central directory gives");
+        return;
+    }
+    LocalHeader h = readLocal(in, position, sourceEnd);
+    if (!h.complete) {
+        markDamaged(u"the local header runs past the end of the archive");
+        return;
+    }
+    headerComplete = true;
+    nameLength = h.nameLength;
+    extraLength = h.extraLength;
+    dataOffset = position + LOCAL_HEADER_SIZE + nameLength + extraLength;
+    available = sourceEnd > dataOffset ? static_cast<uint64_t>(sourceEnd - dataOffset) : 0;
+
+    // Contradictions are told; the data decides whether the entry reads well.
+    if (h.rawName != central.rawName)
+        note(u"the local header names it \"" + decodeName(h.rawName, h.extra, h.flags) + u"\"");
+    if (h.method != central.method)
+        note(u"the local header gives method " + number(h.method) + u", the central directory " +
+             number(central.method));
+    bool localZip64 = false;
+    applyZip64Extra(h.extra, &h.uncompressedSize, &h.compressedSize, nullptr, localZip64);
+    if (!(h.flags & FLAG_STREAMED) &&
+        (h.crc32 != central.crc32 || h.compressedSize != central.compressedSize ||
+         h.uncompressedSize != central.uncompressedSize))
+        note(u"the local header's sizes or CRC-32 differ from the central directory's");
+    if (method == STORED && compressedSize != uncompressedSize)
+        markDamaged(u"a stored entry with two different sizes");
+    if (compressedSize > available || dataOffset > dataLimit ||
+        compressedSize > static_cast<uint64_t>(dataLimit - dataOffset))
+        markDamaged(u"its data runs past the end of the archive's entries");
 }
 
 VxZipFileEntry::~VxZipFileEntry() = default;
@@ -217,8 +244,8 @@ void VxZipFileEntry::findStreamedEnd(std::streamoff sourceEnd) {
         end = sourceEnd;
     }
     end = std::min(end, sourceEnd);
-    const std::streamoff length = end > dataOffset ? end - dataOffset : 0;
-    compressedSize = static_cast<unsigned int>(std::min<std::streamoff>(length, UINT_MAX));
+    compressedSize = end > dataOffset ? static_cast<uint64_t>(end - dataOffset) : 0;
+    streamedLength = compressedSize;
     seekTo(source, end);
 }
 
@@ -259,10 +286,19 @@ bool VxZipFileEntry::inflateToEnd(std::streamoff sourceEnd, std::streamoff& end)
 
 bool VxZipFileEntry::scanForDescriptor(std::streamoff sourceEnd, std::streamoff& end) {
     // A descriptor counts only when its compressed size equals the distance from the data's
-    // start, so the signature bytes inside the data cannot end the entry early.
+    // start and its CRC-32 that of the bytes before it, so neither signature bytes inside the
+    // data nor a forged descriptor can end the entry early.
     static const char SIG[4] = {'P', 'K', 7, 8};
     std::vector<char> buf;
     std::streamoff bufPos = dataOffset; // source offset of buf[0]
+    unsigned long crc = ::crc32(0L, Z_NULL, 0);
+    size_t crcTo = 0; // buf[0, crcTo) is in crc
+    auto extendCrc = [&](size_t to) {
+        if (to <= crcTo) return;
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(buf.data()) + crcTo,
+                      static_cast<uInt>(to - crcTo));
+        crcTo = to;
+    };
     seekTo(source, dataOffset);
     std::streamoff left = sourceEnd - dataOffset;
     size_t i = 0;
@@ -287,9 +323,12 @@ bool VxZipFileEntry::scanForDescriptor(std::streamoff sourceEnd, std::streamoff&
             i = static_cast<size_t>(static_cast<const char*>(hit) - buf.data());
             if (std::memcmp(buf.data() + i, SIG, 4) == 0) {
                 const auto* p = reinterpret_cast<const unsigned char*>(buf.data() + i);
-                const std::streamoff distance =
-                    bufPos + static_cast<std::streamoff>(i) - dataOffset;
-                if (static_cast<std::streamoff>(le32(p + 8)) == distance) {
+                const auto distance =
+                    static_cast<uint64_t>(bufPos + static_cast<std::streamoff>(i) - dataOffset);
+                extendCrc(i);
+                const uint64_t size = zip64 ? le64(p + 8) : le32(p + 8);
+                // Encrypted data has the CRC-32 of the plain bytes: only the size can tell.
+                if (size == distance && (isEncrypted() || le32(p + 4) == crc)) {
                     end = bufPos + static_cast<std::streamoff>(i);
                     return true;
                 }
@@ -297,8 +336,10 @@ bool VxZipFileEntry::scanForDescriptor(std::streamoff sourceEnd, std::streamoff&
             ++i;
         }
         if (!more) return false;
+        extendCrc(i);
         buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(i));
         bufPos += static_cast<std::streamoff>(i);
+        crcTo -= i;
         i = 0;
     }
 }
@@ -307,6 +348,12 @@ void VxZipFileEntry::setExtHeader(const VxZipExtheaderEntry& descriptor) {
     crc32 = descriptor.getCrc32();
     compressedSize = descriptor.getCompressedSize();
     uncompressedSize = descriptor.getUncompressedSize();
+    sizeDeclared = true;
+    if (streamedLength != NO_LENGTH && compressedSize != streamedLength)
+        markDamaged(u"its data descriptor gives a compressed size of " + number(compressedSize) +
+                    u", the data has " + number(streamedLength));
+    if (method == STORED && compressedSize != uncompressedSize)
+        markDamaged(u"a stored entry with two different sizes");
 }
 
 unsigned int VxZipFileEntry::readData(char* out, unsigned int want) {
@@ -320,7 +367,8 @@ unsigned int VxZipFileEntry::readData(char* out, unsigned int want) {
 
 unsigned int VxZipFileEntry::dataLength() const {
     // Never trust the header for the allocation: the source decides how much there is.
-    return dataLoaded ? dataSize : std::min(compressedSize, available);
+    if (dataLoaded) return dataSize;
+    return static_cast<unsigned int>(std::min({compressedSize, available, MAX_DATA}));
 }
 
 const char* VxZipFileEntry::loadData() {
@@ -366,21 +414,29 @@ std::istream* VxZipFileEntry::getCompressedStream(bool own) {
     return rawStream.get();
 }
 
+void VxZipFileEntry::expectedData(unsigned int& crc, uint64_t& size, bool& bad) const {
+    crc = crc32;
+    size = sizeDeclared ? uncompressedSize : VxZipEntryStreamBuf::NO_SIZE;
+    bad = damaged || compressedSize > available || compressedSize > MAX_DATA;
+}
+
 std::istream* VxZipFileEntry::getUncompressedStream(bool own) {
     if (!isSupported()) return nullptr;
     const bool deflated = method == DEFLATED;
+    VxZipEntryStreamBuf::Expected expect;
+    expectedData(expect.crc, expect.size, expect.damaged);
     if (own) {
         unsigned int size = 0;
         std::unique_ptr<char[]> bytes = copyData(size);
         const char* p = bytes.get();
-        return new VxZipEntryStream(p, size, deflated, crc32, std::move(bytes));
+        return new VxZipEntryStream(p, size, deflated, expect, std::move(bytes));
     }
     if (decodedStream) {
         static_cast<VxZipEntryStream*>(decodedStream.get())->reset();
         return decodedStream.get();
     }
     const char* bytes = loadData();
-    decodedStream = std::make_unique<VxZipEntryStream>(bytes, dataSize, deflated, crc32);
+    decodedStream = std::make_unique<VxZipEntryStream>(bytes, dataSize, deflated, expect);
     return decodedStream.get();
 }
 

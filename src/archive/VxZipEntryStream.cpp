@@ -8,14 +8,19 @@
 namespace VornCommon {
 
 VxZipEntryStreamBuf::VxZipEntryStreamBuf(const char* bytes, unsigned size_, bool deflated,
-                                         unsigned expected, std::unique_ptr<char[]> own)
-    : owned(std::move(own)), data(owned ? owned.get() : bytes), size(size_), expectedCrc(expected) {
+                                         const Expected& expect, std::unique_ptr<char[]> own)
+    : owned(std::move(own)), data(owned ? owned.get() : bytes), size(size_), expected(expect) {
     runningCrc = crc32(0L, Z_NULL, 0);
     if (deflated) {
         inflater = std::make_unique<VxInflaterStreamBuf>(data, size_, false);
         buffer = std::make_unique<char[]>(BUFFER_SIZE);
         setg(buffer.get(), buffer.get(), buffer.get());
         return;
+    }
+    // Stored bytes are the data itself: sizes that disagree mean a damaged entry.
+    if (expected.size != NO_SIZE && expected.size != size) {
+        expected.damaged = true;
+        if (expected.size < size) size = static_cast<unsigned>(expected.size);
     }
     char* p = const_cast<char*>(data);
     setg(p, p, p + size);
@@ -29,6 +34,8 @@ void VxZipEntryStreamBuf::setErrorStream(std::ios* stream) {
 void VxZipEntryStreamBuf::reset() {
     ended = false;
     failed = false;
+    overrun = false;
+    produced = 0;
     runningCrc = crc32(0L, Z_NULL, 0);
     storedChecked = 0;
     if (inflater) {
@@ -57,15 +64,35 @@ void VxZipEntryStreamBuf::finish() {
     ended = true;
     bool bad = false;
     if (inflater) {
-        bad = inflater->hasError() || runningCrc != expectedCrc;
+        bad = inflater->hasError() || overrun ||
+              (expected.size != NO_SIZE && produced != expected.size);
     } else {
         checkStored(size);
-        bad = runningCrc != expectedCrc;
     }
+    bad = bad || expected.damaged || runningCrc != expected.crc;
     if (bad) {
         failed = true;
         if (errorStream) errorStream->setstate(std::ios::badbit);
     }
+}
+
+// Inflates at most up to the expected size; one byte more marks the data as overrunning it, so a
+// small declared size never lets a huge output through.
+std::streamsize VxZipEntryStreamBuf::inflateSome(char* out, std::streamsize n) {
+    if (expected.size != NO_SIZE) {
+        const uint64_t left = expected.size - produced;
+        if (left == 0) {
+            char probe;
+            if (inflater->sgetn(&probe, 1) > 0) overrun = true;
+            return 0;
+        }
+        if (static_cast<uint64_t>(n) > left) n = static_cast<std::streamsize>(left);
+    }
+    const std::streamsize got = inflater->sgetn(out, n);
+    if (got <= 0) return 0;
+    produced += static_cast<uint64_t>(got);
+    runningCrc = crc32(runningCrc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got));
+    return got;
 }
 
 VxZipEntryStreamBuf::int_type VxZipEntryStreamBuf::underflow() {
@@ -75,13 +102,11 @@ VxZipEntryStreamBuf::int_type VxZipEntryStreamBuf::underflow() {
         finish();
         return traits_type::eof();
     }
-    const std::streamsize n = inflater->sgetn(buffer.get(), BUFFER_SIZE);
+    const std::streamsize n = inflateSome(buffer.get(), BUFFER_SIZE);
     if (n <= 0) {
         finish();
         return traits_type::eof();
     }
-    runningCrc =
-        crc32(runningCrc, reinterpret_cast<const Bytef*>(buffer.get()), static_cast<uInt>(n));
     bufferStart += egptr() - eback();
     setg(buffer.get(), buffer.get(), buffer.get() + n);
     return traits_type::to_int_type(*gptr());
@@ -107,13 +132,11 @@ std::streamsize VxZipEntryStreamBuf::xsgetn(char* s, std::streamsize n) {
             continue;
         }
         // A large read inflates straight into the caller's memory.
-        const std::streamsize got = inflater->sgetn(s + done, n - done);
+        const std::streamsize got = inflateSome(s + done, n - done);
         if (got <= 0) {
             finish();
             break;
         }
-        runningCrc =
-            crc32(runningCrc, reinterpret_cast<const Bytef*>(s + done), static_cast<uInt>(got));
         bufferStart += (egptr() - eback()) + got;
         setg(buffer.get(), buffer.get(), buffer.get());
         done += got;

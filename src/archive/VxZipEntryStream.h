@@ -2,6 +2,7 @@
 #ifndef VORNCOMMON_SRC_ARCHIVE_VXZIPENTRYSTREAM_H
 #define VORNCOMMON_SRC_ARCHIVE_VXZIPENTRYSTREAM_H
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <streambuf>
@@ -12,15 +13,25 @@
 namespace VornCommon {
 
 /// Stored data is read in place (fully seekable); deflated data goes through a
-/// VxInflaterStreamBuf (seeks forward by reading, backward by starting over). When the end is
-/// reached the CRC-32 of all bytes is compared with the expected one; a mismatch (or corrupt
-/// deflate data) sets the bad bit of the attached stream after the bytes already delivered.
+/// VxInflaterStreamBuf (seeks forward by reading, backward by starting over). Never more than
+/// the expected size is delivered. When the end is reached the CRC-32 and the length of all
+/// bytes are compared with the expected ones; a mismatch, corrupt deflate data, data beyond
+/// the expected size or an entry known to be damaged sets the bad bit of the attached stream
+/// after the bytes already delivered.
 class VxZipEntryStreamBuf : public std::streambuf {
 public:
     static constexpr int BUFFER_SIZE = 16384;
+    /// What the entry promises: CRC-32, decoded length (NO_SIZE: not known) and whether it is
+    /// known to be damaged (its stream then always ends bad).
+    static constexpr uint64_t NO_SIZE = ~uint64_t(0);
+    struct Expected {
+        unsigned crc = 0;
+        uint64_t size = NO_SIZE;
+        bool damaged = false;
+    };
 
     /// Borrows `bytes` (the caller keeps them alive) unless `owned` holds them.
-    VxZipEntryStreamBuf(const char* bytes, unsigned size, bool deflated, unsigned expectedCrc,
+    VxZipEntryStreamBuf(const char* bytes, unsigned size, bool deflated, const Expected& expected,
                         std::unique_ptr<char[]> owned = nullptr);
     VxZipEntryStreamBuf(const VxZipEntryStreamBuf&) = delete;
     VxZipEntryStreamBuf& operator=(const VxZipEntryStreamBuf&) = delete;
@@ -39,13 +50,14 @@ protected:
 
 private:
     void finish();
+    std::streamsize inflateSome(char* out, std::streamsize n);
     void checkStored(unsigned end);
     std::streamoff position() const;
 
     std::unique_ptr<char[]> owned; // before `inflater`, which may borrow it
     const char* data;
     unsigned size;
-    unsigned expectedCrc;
+    Expected expected;
     std::unique_ptr<VxInflaterStreamBuf> inflater;
     std::unique_ptr<char[]> buffer;
     std::streamoff bufferStart = 0; // decoded offset of eback()
@@ -53,15 +65,18 @@ private:
     unsigned storedChecked = 0; // stored bytes from the start already in runningCrc
     bool ended = false;
     bool failed = false;
+    uint64_t produced = 0; // deflated bytes delivered so far
+    bool overrun = false;  // the deflate data holds more than the expected size
     std::ios* errorStream = nullptr;
 };
 
 /// An input stream over its own VxZipEntryStreamBuf.
 class VxZipEntryStream : public std::istream {
 public:
-    VxZipEntryStream(const char* bytes, unsigned size, bool deflated, unsigned expectedCrc,
+    VxZipEntryStream(const char* bytes, unsigned size, bool deflated,
+                     const VxZipEntryStreamBuf::Expected& expected,
                      std::unique_ptr<char[]> owned = nullptr)
-        : std::istream(nullptr), buf(bytes, size, deflated, expectedCrc, std::move(owned)) {
+        : std::istream(nullptr), buf(bytes, size, deflated, expected, std::move(owned)) {
         std::istream::rdbuf(&buf);
         buf.setErrorStream(this);
     }

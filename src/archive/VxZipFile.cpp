@@ -1,6 +1,7 @@
 // The archive's entry table and the office package view on top of it.
 #include <vorncommon/archive/VxZipFile.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -10,9 +11,13 @@
 #include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
+#include "archive/VxZipCentralDirectory.h"
+
 namespace VornCommon {
 
 namespace {
+
+constexpr unsigned int ZIP64_END_SIGNATURE = 0x06064B50u;
 
 const char16_t CONTENT_TYPES_PART[] = u"[Content_Types].xml";
 const char16_t CONTENT_TYPES_NS[] = u"http://schemas.openxmlformats.org/package/2006/content-types";
@@ -107,6 +112,9 @@ void VxZipFile::close() {
     defaultTypes.clear();
     contentTypesRead = false;
     packageRelationshipsRead = false;
+    complete = false;
+    centralDirectory = false;
+    warnings.clear();
     if (ownsSource) delete source;
     source = nullptr;
     ownsSource = false;
@@ -131,42 +139,141 @@ void VxZipFile::open(std::istream* in, bool own) {
     init();
 }
 
+void VxZipFile::addEntry(const VxPtr<VxZipFileEntry>& entry) {
+    entries.push_back(entry);
+    nameMap.emplace(entry->getFileName(), entry);
+    if (!entry->getProblem().isEmpty())
+        warnings.push_back(entry->getFileName() + u": " + entry->getProblem());
+}
+
 void VxZipFile::init() {
+    complete = false;
+    centralDirectory = false;
+    warnings.clear();
     if (!source) return;
     source->clear();
     const std::streamoff start = source->tellg();
-    if (start < 0) return;
     source->seekg(0, std::ios::end);
     const std::streamoff sourceEnd = source->tellg();
     source->clear();
+    if (start < 0 || sourceEnd < start) {
+        warnings.push_back(u"the source cannot seek: no entry can be read");
+        return;
+    }
     source->seekg(start);
-    if (sourceEnd < start) return;
 
+    const VxZipCentralDirectory dir = VxZipCentralDirectory::read(source, start, sourceEnd);
+    if (!dir.found) {
+        if (dir.damaged) warnings.push_back(dir.problem);
+        walk(start, sourceEnd, sourceEnd, false);
+        return;
+    }
+    centralDirectory = true;
+    complete = !dir.damaged;
+    for (const VxZipCentralRecord& record : dir.records) {
+        source->clear();
+        source->seekg(record.localOffset);
+        addEntry(VxPtr<VxZipFileEntry>::fromNew(
+            new VxZipFileEntry(source, sourceEnd, dir.start, record)));
+    }
+    warnings.insert(warnings.end(), dir.remarks.begin(), dir.remarks.end());
+    if (dir.damaged) {
+        warnings.push_back(dir.problem);
+        // Entries after the last one the directory could name may still have their local
+        // headers before it.
+        std::streamoff from = start;
+        for (const auto& e : entries) {
+            if (!e->headerComplete) continue;
+            const uint64_t length = std::min(e->compressedSize, e->available);
+            from = std::max(from, e->dataOffset + static_cast<std::streamoff>(length));
+        }
+        walk(from, dir.start, sourceEnd, true);
+    }
+    source->clear();
+}
+
+// Reads local headers and data descriptors from `from` until `to` or the first other record.
+// Without a central directory the walk is the index, and it cannot tell that it saw everything.
+void VxZipFile::walk(std::streamoff from, std::streamoff to, std::streamoff sourceEnd,
+                     bool afterDirectory) {
+    source->clear();
+    source->seekg(from);
+    VxPtr<VxZipFileEntry> last; // the walk's own latest entry
+    UnicodeString stop;
     for (;;) {
-        const unsigned int sig = VxZipEntry::getSignature(source);
         const std::streamoff pos = source->tellg();
+        if (pos >= to) {
+            if (to == sourceEnd) stop = u"the archive ends without a central directory";
+            break;
+        }
+        const unsigned int sig = VxZipEntry::getSignature(source);
         if (sig == VxZipEntry::LOCAL_HEADER_SIGNATURE) {
+            if (last) addEntry(last); // its descriptor was not where it belongs
+            last = nullptr;
             VxPtr<VxZipFileEntry> entry =
                 VxPtr<VxZipFileEntry>::fromNew(new VxZipFileEntry(source, sourceEnd));
-            entries.push_back(entry);
-            nameMap.emplace(entry->getFileName(), entry);
+            if (!entry->headerComplete) {
+                stop = u"the local header at offset " +
+                       UnicodeString::fromUTF8(std::to_string(pos)) +
+                       u" runs past the end of the archive";
+                break;
+            }
+            if (entry->compressedSize > entry->available) {
+                // Its data is cut: what follows cannot be found.
+                addEntry(entry);
+                stop = entry->getFileName() + u": the archive ends inside its data";
+                break;
+            }
+            // A streamed entry waits for its descriptor before it is listed.
+            if (entry->getFlags() & 8u)
+                last = entry;
+            else
+                addEntry(entry);
         } else if (sig == VxZipEntry::DATA_DESCRIPTOR_SIGNATURE) {
-            VxPtr<VxZipExtheaderEntry> descriptor =
-                VxPtr<VxZipExtheaderEntry>::fromNew(new VxZipExtheaderEntry(source));
-            if (!entries.empty()) entries.back()->setExtHeader(*descriptor);
+            VxPtr<VxZipExtheaderEntry> descriptor = VxPtr<VxZipExtheaderEntry>::fromNew(
+                new VxZipExtheaderEntry(source, last && last->isZip64()));
+            if (last) {
+                last->setExtHeader(*descriptor);
+                addEntry(last);
+                last = nullptr;
+            }
+        } else if (sig == VxZipEntry::CENTRAL_HEADER_SIGNATURE ||
+                   sig == VxZipEntry::END_RECORD_SIGNATURE || sig == ZIP64_END_SIGNATURE) {
+            if (!afterDirectory)
+                stop = u"the end of central directory record is missing or damaged";
+            break;
         } else {
+            stop = pos >= sourceEnd ? UnicodeString(u"the archive ends without a central directory")
+                                    : u"unknown bytes at offset " +
+                                          UnicodeString::fromUTF8(std::to_string(pos)) +
+                                          u" end the walk through the local headers";
             break;
         }
         source->clear();
         if (source->tellg() <= pos) break;
     }
+    if (last) addEntry(last); // a streamed entry without its descriptor
+    if (!stop.isEmpty()) warnings.push_back(stop);
     source->clear();
 }
 
 bool VxZipFile::isZipFile(std::istream* in) {
     const unsigned int sig = VxZipEntry::getSignature(in);
-    return sig == VxZipEntry::LOCAL_HEADER_SIGNATURE ||
-           sig == VxZipEntry::CENTRAL_HEADER_SIGNATURE || sig == VxZipEntry::END_RECORD_SIGNATURE;
+    if (sig == VxZipEntry::LOCAL_HEADER_SIGNATURE || sig == VxZipEntry::CENTRAL_HEADER_SIGNATURE ||
+        sig == VxZipEntry::END_RECORD_SIGNATURE)
+        return true;
+    if (!in) return false;
+    // Leading bytes (a self-extracting stub): a central directory found from the end.
+    in->clear();
+    const std::streamoff start = in->tellg();
+    if (start < 0) return false;
+    in->seekg(0, std::ios::end);
+    const std::streamoff end = in->tellg();
+    in->clear();
+    const bool found = end > start && VxZipCentralDirectory::read(in, start, end).found;
+    in->clear();
+    in->seekg(start);
+    return found;
 }
 
 bool VxZipFile::isZipFile(const char* fileName) {

@@ -40,26 +40,38 @@ std::vector<Listed> readListing(const std::string& path) {
     return out;
 }
 
-// Bytes of the archive with a 16/32-bit field of the entry at `entryIndex` replaced.
-std::string patched(const std::string& file, int entryIndex, int offset, uint32_t value,
-                    int width) {
+// Bytes of the archive with a 16/32-bit field of the local header of the entry at
+// `entryIndex` replaced, and the same field of its central record unless `localOnly`.
+std::string patched(const std::string& file, int entryIndex, int offset, uint32_t value, int width,
+                    bool localOnly = false) {
     std::string bytes = readFile(fixture(file));
     std::istringstream in(bytes);
     VxZipFile zip(&in, false);
-    const auto pos = static_cast<size_t>(zip.getFileEntry(entryIndex)->getPosition());
-    for (int i = 0; i < width; ++i) bytes[pos + offset + i] = static_cast<char>(value >> (8 * i));
+    std::vector<size_t> at = {static_cast<size_t>(zip.getFileEntry(entryIndex)->getPosition()) +
+                              offset};
+    if (!localOnly) {
+        size_t central = bytes.find(std::string("PK\x01\x02", 4));
+        for (int i = 0; i < entryIndex; ++i)
+            central = bytes.find(std::string("PK\x01\x02", 4), central + 1);
+        at.push_back(central + offset + 2); // the central record has "version made by" first
+    }
+    for (size_t pos : at)
+        for (int i = 0; i < width; ++i) bytes[pos + i] = static_cast<char>(value >> (8 * i));
     return bytes;
 }
 
 TEST(VxZipFile, EntryTableAndDataMatchPython) {
-    for (const char* name : {"basic.zip", "streamed.zip", "names.zip", "empty.zip", "nested.zip",
-                             "min.docx", "min.xlsx", "min.pptm",
-                             // written by LibreOffice, data descriptors on every entry
-                             "lo/doc.docx", "lo/doc.dotx", "lo/sheet.xlsx", "lo/sheet.xltx",
-                             "lo/slides.pptx", "lo/slides.potx"}) {
+    for (const char* name :
+         {"basic.zip", "streamed.zip", "names.zip", "empty.zip", "nested.zip", "min.docx",
+          "min.xlsx", "min.pptm", "zip64.zip", "zip64-streamed.zip", "gaps.zip", "forged.zip",
+          // written by LibreOffice, data descriptors on every entry
+          "lo/doc.docx", "lo/doc.dotx", "lo/sheet.xlsx", "lo/sheet.xltx", "lo/slides.pptx",
+          "lo/slides.potx"}) {
         SCOPED_TRACE(name);
         const std::vector<Listed> expected = readListing(fixture(name));
         VxZipFile zip(fixture(name).c_str());
+        EXPECT_TRUE(zip.isComplete());
+        EXPECT_TRUE(zip.getWarnings().empty());
         ASSERT_EQ(zip.getFileEntryCount(), static_cast<int>(expected.size()));
         for (size_t i = 0; i < expected.size(); ++i) {
             const Listed& l = expected[i];
@@ -185,22 +197,26 @@ TEST(VxZipFile, CrcMismatchSetsBadAfterTheBytes) {
 
 TEST(VxZipFile, LyingSizesAreCappedBySource) {
     const std::string file = readFile(fixture("basic.zip"));
-    // Entry 0 claims nearly 4 GiB of data: it gets what the file holds and nothing more.
-    {
-        const std::string bytes = patched("basic.zip", 0, 18, 0xFFFFFFF0u, 4);
+    // Entry 0 claims nearly 4 GiB of data: it gets what the file holds and nothing more. The
+    // directory still lists every entry; a walk cannot go past it.
+    for (bool directory : {true, false}) {
+        const std::string full = patched("basic.zip", 0, 18, 0xFFFFFFF0u, 4);
+        const std::string bytes = directory ? full : withoutDirectory(full);
         std::istringstream in(bytes);
         VxZipFile zip(&in, false);
-        ASSERT_EQ(zip.getFileEntryCount(), 1);
+        ASSERT_EQ(zip.getFileEntryCount(), directory ? 5 : 1);
+        EXPECT_EQ(zip.isComplete(), directory);
+        EXPECT_TRUE(zip.getFileEntry(0)->isDamaged());
         std::unique_ptr<std::istream> raw(zip.getFileEntry(0)->getCompressedStream(true));
         EXPECT_LT(readAll(*raw).size(), file.size());
         std::unique_ptr<std::istream> s(zip.getFileEntry(0)->getUncompressedStream(true));
         readAll(*s);
         EXPECT_TRUE(s->bad());
     }
-    // The last entry too, and a name length past the end.
+    // The last entry too, and a name length past the end (local header only).
     for (auto field : {std::make_pair(18, 0x7FFFFFFFu), std::make_pair(26, 0xFFFFu)}) {
-        const std::string bytes =
-            patched("basic.zip", 4, field.first, field.second, field.first == 26 ? 2 : 4);
+        const std::string bytes = patched("basic.zip", 4, field.first, field.second,
+                                          field.first == 26 ? 2 : 4, field.first == 26);
         std::istringstream in(bytes);
         VxZipFile zip(&in, false);
         ASSERT_EQ(zip.getFileEntryCount(), 5);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,40 @@ TEST(VxtoolGzip, RoundTripAndPythonCrossCheck) {
     EXPECT_NE(r.output.find("vxtool: gunzip: truncated or corrupt"), std::string::npos);
     EXPECT_EQ(runVxtool("gzip extra").status, 2);
     for (const std::string& f : {plain, packed, back, cut}) std::remove(f.c_str());
+}
+
+TEST(VxtoolGzip, GunzipReportsTrailingGarbageAsGzipDoes) {
+    if (!vxtest::vxtoolBuilt()) GTEST_SKIP() << "vxtool not built";
+    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 missing";
+    // Output, then gzip(1)'s warning and exit status 2; the member after the garbage is not
+    // read. Two members, one and nothing after it, or zero bytes after it (padding) are clean.
+    struct Case {
+        std::string tail, output;
+        int status;
+    } cases[] = {
+        {"+b'GARBAGE!!'+gzip.compress(b'two')",
+         "one vxtool: gunzip: decompression OK, trailing garbage ignored\n", 2},
+        {"+b'\\0\\0\\0'", "one ", 0},
+        {"+b'X'", "one vxtool: gunzip: decompression OK, trailing garbage ignored\n", 2},
+        {"+gzip.compress(b'two')", "one two", 0},
+        {"", "one ", 0},
+        {"+gzip.compress(b'two')[:-3]", "one twovxtool: gunzip: truncated or corrupt gzip data\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const std::string cmd = "/usr/bin/python3 -c \"import gzip,sys; sys.stdout.buffer.write("
+                                "gzip.compress(b'one ')" +
+                                c.tail + ")\" | '" + std::string(VXTOOL_PATH) + "' gunzip 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_TRUE(p);
+        std::string out;
+        char buf[256];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(out, c.output);
+    }
 }
 
 TEST(VxtoolGzip, FetchAndDescribeDataUris) {

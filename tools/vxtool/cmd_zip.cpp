@@ -18,19 +18,31 @@ std::string u8(const icu::UnicodeString& s) {
     return r;
 }
 
-int listEntries(VxZipFile& zip) {
+// Exit status: 0, 2 when the archive was read whole but with warnings (damaged entries,
+// records that disagree), 1 when it could not be read to its end (entries may be missing).
+int listEntries(VxZipFile& zip, const std::string& path) {
     for (int i = 0; i < zip.getFileEntryCount(); ++i) {
         VxPtr<VxZipFileEntry> e = zip.getFileEntry(i);
-        std::printf("%s\tmethod=%u%s\tcompressed=%u\tsize=%u\ttype=%s\n",
+        std::printf("%s\tmethod=%u%s\tcompressed=%llu\tsize=%llu\ttype=%s\n",
                     u8(e->getFileName()).c_str(), static_cast<unsigned>(e->getCompressionMethod()),
-                    e->isEncrypted() ? " encrypted" : "", e->getCompressedSize(),
-                    e->getUncompressedSize(), u8(zip.getContentType(e.get())).c_str());
+                    e->isEncrypted() ? " encrypted" : "",
+                    static_cast<unsigned long long>(e->getCompressedSize()),
+                    static_cast<unsigned long long>(e->getUncompressedSize()),
+                    u8(zip.getContentType(e.get())).c_str());
     }
     VxPtr<VxZipFileEntry> doc = zip.getOfficeDocument();
     std::printf("entries: %d\n", zip.getFileEntryCount());
     std::printf("office document: %d %s\n", static_cast<int>(zip.detectOOXDocument()),
                 doc ? u8(doc->getFileName()).c_str() : "-");
-    return 0;
+    std::fflush(stdout);
+    for (const auto& w : zip.getWarnings())
+        std::fprintf(stderr, "vxtool: zip: %s: warning: %s\n", path.c_str(), u8(w).c_str());
+    if (!zip.isComplete()) {
+        std::fprintf(stderr, "vxtool: zip: %s: cannot be read to its end, entries may be missing\n",
+                     path.c_str());
+        return 1;
+    }
+    return zip.getWarnings().empty() ? 0 : 2;
 }
 
 int writeEntry(VxZipFile& zip, const std::string& name) {
@@ -55,7 +67,9 @@ int writeEntry(VxZipFile& zip, const std::string& name) {
     }
     std::fflush(stdout);
     if (in->bad()) {
-        std::fprintf(stderr, "vxtool: zip: %s: corrupt data or CRC-32 mismatch\n", name.c_str());
+        const std::string why = e->isDamaged() ? u8(e->getProblem()) : "";
+        std::fprintf(stderr, "vxtool: zip: %s: corrupt data or CRC-32 mismatch%s%s\n", name.c_str(),
+                     why.empty() ? "" : ": ", why.c_str());
         return 1;
     }
     return 0;
@@ -69,7 +83,7 @@ int cmdZip(const std::vector<std::string>& args) {
         return 1;
     }
     VxZipFile zip(args[0].c_str());
-    return args.size() == 1 ? listEntries(zip) : writeEntry(zip, args[1]);
+    return args.size() == 1 ? listEntries(zip, args[0]) : writeEntry(zip, args[1]);
 }
 
 const vxtool::CommandRegistration reg("zip", "zip <archive> [<entry>]", &cmdZip);

@@ -1,8 +1,10 @@
-// Reading zip archives through their local headers, and the package conventions of office
-// documents on top of them: content types, relationships and the main document.
+// Reading zip archives (indexed by their central directory, or walked through their local
+// headers), and the package conventions of office documents on top of them: content types,
+// relationships and the main document.
 #ifndef VORNCOMMON_ARCHIVE_VXZIPFILE_H
 #define VORNCOMMON_ARCHIVE_VXZIPFILE_H
 
+#include <cstdint>
 #include <ios>
 #include <istream>
 #include <map>
@@ -19,6 +21,7 @@ namespace VornCommon {
 using icu::UnicodeString;
 
 class VxMemStream;
+struct VxZipCentralRecord;
 
 /// A record of a zip archive: the (borrowed) source stream, where the record starts and the
 /// 32-bit signature found there. Reads never throw; a short read yields zero values.
@@ -54,26 +57,29 @@ protected:
 /// A data descriptor: the CRC-32 and sizes of a streamed entry, written after its data.
 class VxZipExtheaderEntry : public VxZipEntry {
 public:
-    /// Reads the signature and the three fields at the stream's position.
-    explicit VxZipExtheaderEntry(std::istream* in);
+    /// Reads the signature and the three fields at the stream's position; with `zip64` the
+    /// sizes are 64-bit (an entry whose local header has a ZIP64 field).
+    explicit VxZipExtheaderEntry(std::istream* in, bool zip64 = false);
 
     unsigned int getCrc32() const { return crc32; }
-    unsigned int getCompressedSize() const { return compressedSize; }
-    unsigned int getUncompressedSize() const { return uncompressedSize; }
+    uint64_t getCompressedSize() const { return compressedSize; }
+    uint64_t getUncompressedSize() const { return uncompressedSize; }
 
 protected:
     ~VxZipExtheaderEntry() override = default;
 
 private:
     unsigned int crc32;
-    unsigned int compressedSize;
-    unsigned int uncompressedSize;
+    uint64_t compressedSize;
+    uint64_t uncompressedSize;
 };
 
-/// One file of the archive, read from its local header. Sizes are capped by what the source
-/// holds. The entry's own streams read the compressed bytes from the source on first demand and
-/// keep them in the entry; streams given to the caller carry a private copy. Either way a
-/// stream handed out no longer needs the archive's source.
+/// One file of the archive, read from its local header (and, when the archive has a central
+/// directory, checked against its central record, which has the last word). Sizes are those
+/// the headers declare; the data read is capped by what the source holds. The entry's own streams
+/// read the compressed bytes from the source on first demand and keep them in the entry; streams
+/// given to the caller carry a private copy. Either way a stream handed out no longer needs the
+/// archive's source.
 class VxZipFileEntry : public VxZipEntry {
 public:
     VX_DECLARE_TYPE(VxZipFileEntry, VxZipEntry)
@@ -88,8 +94,8 @@ public:
 
     const UnicodeString& getFileName() const { return fileName; }
     CMETHOD getCompressionMethod() const { return static_cast<CMETHOD>(method); }
-    unsigned int getCompressedSize() const { return compressedSize; }
-    unsigned int getUncompressedSize() const { return uncompressedSize; }
+    uint64_t getCompressedSize() const { return compressedSize; }
+    uint64_t getUncompressedSize() const { return uncompressedSize; }
     unsigned int getCrc32() const { return crc32; }
     unsigned int getFlags() const { return flags; }
     unsigned int getVersion() const { return version; }
@@ -99,6 +105,16 @@ public:
     bool isEncrypted() const { return (flags & 1u) != 0; }
     /// True when getUncompressedStream can decode the data (stored or deflated, not encrypted).
     bool isSupported() const { return !isEncrypted() && (method == STORED || method == DEFLATED); }
+    /// True when a ZIP64 field gave the sizes (or the offset).
+    bool isZip64() const { return zip64; }
+    /// True when the data cannot be where the headers say, or cannot be what they say (a
+    /// missing or cut local header, a stored entry whose two sizes differ, data past the end of
+    /// the source or into the central directory); the entry's decoded stream then ends bad.
+    bool isDamaged() const { return damaged; }
+    /// What is wrong with the entry: why it is damaged, and headers that contradict each other
+    /// (a local header whose name, method, sizes or CRC-32 differ from its central record's, a
+    /// data descriptor that disagrees with the data). Empty when nothing is.
+    const UnicodeString& getProblem() const { return problem; }
 
     const UnicodeString& getContentType() const { return contentType; }
     void setContentType(const UnicodeString& type) { contentType = type; }
@@ -111,10 +127,13 @@ public:
     /// caller must not delete and which lives as long as the entry.
     std::istream* getCompressedStream(bool own);
     /// The decoded bytes, with the same ownership rules as getCompressedStream (the entry's own
-    /// stream is reset on later calls). When the data ends and the CRC-32 of what was delivered
-    /// differs from the header's (or descriptor's), or the deflate data is corrupt, the stream's
-    /// bad bit is set after the bytes already delivered. Null for encrypted entries and methods
-    /// other than stored and deflated (see isSupported).
+    /// stream is reset on later calls). No more than the declared uncompressed size is
+    /// delivered (when a size is declared). When the data ends and the CRC-32 or length of what
+    /// was delivered differs from the declared ones, the deflate data is corrupt or holds more
+    /// than the declared size, or the entry is damaged, the stream's bad bit is set after the
+    /// bytes already delivered (so does an entry of more than 4 GiB of compressed bytes, which
+    /// are held in memory as one block). Null for encrypted entries and methods other than
+    /// stored and deflated (see isSupported).
     std::istream* getUncompressedStream(bool own);
 
     std::map<UnicodeString, UnicodeString>& getRelationshipsIdMap() { return relIdMap; }
@@ -126,12 +145,22 @@ protected:
 
 private:
     friend class VxZipFile;
+    /// An entry of the central directory read through the local header at its offset; the
+    /// central record's values win. `dataLimit` is where entry data must end (the directory).
+    VxZipFileEntry(std::istream* in, std::streamoff sourceEnd, std::streamoff dataLimit,
+                   const VxZipCentralRecord& central);
+    bool readLocalHeader(std::streamoff sourceEnd, std::string& rawName, std::string& extra);
+    void note(const UnicodeString& what);
+    void markDamaged(const UnicodeString& why);
     const char* loadData();
     unsigned int dataLength() const;
     unsigned int readData(char* out, unsigned int want);
     std::unique_ptr<char[]> copyData(unsigned int& size);
     void findStreamedEnd(std::streamoff sourceEnd);
     bool inflateToEnd(std::streamoff sourceEnd, std::streamoff& end);
+    /// What a decoded stream must deliver: the CRC-32, the size (all ones: not declared), and
+    /// whether it must end bad whatever it delivers.
+    void expectedData(unsigned int& crc, uint64_t& size, bool& bad) const;
     bool scanForDescriptor(std::streamoff sourceEnd, std::streamoff& end);
 
     unsigned int version = 0;
@@ -140,14 +169,21 @@ private:
     unsigned int modTime = 0;
     unsigned int modDate = 0;
     unsigned int crc32 = 0;
-    unsigned int compressedSize = 0;
-    unsigned int uncompressedSize = 0;
+    uint64_t compressedSize = 0;
+    uint64_t uncompressedSize = 0;
     unsigned int nameLength = 0;
     unsigned int extraLength = 0;
+    bool zip64 = false;
+    bool headerComplete = false; // the whole local header lies inside the source
+    bool sizeDeclared = false;   // the uncompressed size comes from a header or descriptor
+    bool damaged = false;
+    static constexpr uint64_t NO_LENGTH = ~uint64_t(0);
+    uint64_t streamedLength = NO_LENGTH; // the data's length as found after a streamed header
+    UnicodeString problem;
     UnicodeString fileName;
     UnicodeString contentType;
     std::streamoff dataOffset = 0;
-    unsigned int available = 0; // bytes the source holds from dataOffset on
+    uint64_t available = 0; // bytes the source holds from dataOffset on
     std::unique_ptr<char[]> data;
     unsigned int dataSize = 0;
     bool dataLoaded = false;
@@ -159,10 +195,16 @@ private:
     std::map<UnicodeString, UnicodeString> relModeMap;
 };
 
-/// A zip archive read once when opened, with its entries in archive order, plus the office
-/// package view (content types, relationships, main document). Not reference counted; used by
-/// one thread at a time. Malformed archives never throw: reading stops at the first record that
-/// is neither a local header nor a data descriptor.
+/// A zip archive read once when opened, plus the office package view (content types,
+/// relationships, main document). Not reference counted; used by one thread at a time.
+///
+/// When the source can seek and has a central directory (found from its end, ZIP64 end records
+/// included, also after leading bytes such as a self-extracting stub), the directory is the
+/// index: its entries in its order, each read through the local header at its offset, whatever
+/// lies between. A local header that contradicts its central record makes a warning. Without a
+/// usable directory the archive is walked through its local headers and data descriptors from
+/// the start, which stops at the first record that is neither. Malformed archives never throw:
+/// isComplete and getWarnings tell what could not be read.
 class VxZipFile {
 public:
     /// The kind of office document: 0 none, 1 to 16 as the main document's content type says.
@@ -203,10 +245,21 @@ public:
     void open(std::istream* in, bool own);
 
     /// True when the first four bytes are a local header, central header or end record
-    /// signature. The stream's position is restored; the name forms open the file.
+    /// signature, or when a central directory is found from the end (an archive after leading
+    /// bytes). The stream's position is restored; the name forms open the file.
     static bool isZipFile(std::istream* in);
     static bool isZipFile(const char* fileName);
     static bool isZipFile(const UnicodeString& fileName);
+
+    /// True when the whole archive could be read: its central directory in full, or a walk
+    /// that ended on the central directory. False when entries may be missing (getWarnings
+    /// says why); the entries listed are those that could be read.
+    bool isComplete() const { return complete; }
+    /// True when the entries come from the central directory.
+    bool hasCentralDirectory() const { return centralDirectory; }
+    /// What went wrong while reading, one text each: why the reading stopped early, damaged
+    /// entries (their name first) and disagreements between the records.
+    const std::vector<UnicodeString>& getWarnings() const { return warnings; }
 
     int getFileEntryCount() const { return static_cast<int>(entries.size()); }
     /// The entry at `index` in archive order, or null when out of range.
@@ -236,6 +289,8 @@ public:
 private:
     void close();
     void init();
+    void walk(std::streamoff from, std::streamoff to, std::streamoff sourceEnd, bool addOnly);
+    void addEntry(const VxPtr<VxZipFileEntry>& entry);
     void setContentType();
     void makeRelationships(VxZipFileEntry* entry);
 
@@ -243,6 +298,9 @@ private:
     bool ownsSource = false;
     std::vector<VxPtr<VxZipFileEntry>> entries;
     std::map<UnicodeString, VxPtr<VxZipFileEntry>> nameMap;
+    bool complete = false;
+    bool centralDirectory = false;
+    std::vector<UnicodeString> warnings;
     bool contentTypesRead = false;
     bool packageRelationshipsRead = false;
     std::map<UnicodeString, UnicodeString> relIdMap;

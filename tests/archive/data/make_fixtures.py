@@ -140,12 +140,77 @@ def nested():
     listing("nested.zip")
 
 
+ENTRIES = [("a.txt", b"alpha\n" * 3, zipfile.ZIP_STORED),
+           ("b.txt", b"beta\n" * 50, zipfile.ZIP_DEFLATED),
+           ("c.txt", b"gamma\n", zipfile.ZIP_DEFLATED)]
+
+
+def write_zip64(z):
+    for name, data, method in ENTRIES:
+        info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+        info.compress_type = method
+        with z.open(info, "w", force_zip64=True) as f:
+            f.write(data)
+
+
+def with_zip64_end(data):
+    """Replaces the end record by ZIP64 end records, as a writer of a huge archive would."""
+    end = data.rindex(b"PK\x05\x06")
+    count, size, offset = struct.unpack("<HII", data[end + 10:end + 20])
+    z64 = len(data[:end])
+    rec = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, size, offset)
+    loc = struct.pack("<IIQI", 0x07064B50, 0, z64, 1)
+    eocd = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return data[:end] + rec + loc + eocd
+
+
+def zip64():
+    # ZIP64 fields in every local and central header, and the ZIP64 end records.
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        write_zip64(z)
+    with open("zip64.zip", "wb") as f:
+        f.write(with_zip64_end(buf.getvalue()))
+    listing("zip64.zip")
+    # Written to a pipe: 64-bit data descriptors.
+    sink = Unseekable()
+    with zipfile.ZipFile(sink, "w") as z:
+        write_zip64(z)
+    with open("zip64-streamed.zip", "wb") as f:
+        f.write(bytes(sink.data))
+    listing("zip64-streamed.zip")
+
+
+def damaged():
+    # Stray bytes before, between and after entries, as an archive edited in place leaves
+    # them; the central directory gives the right offsets.
+    with open("gaps.zip", "wb") as f:
+        f.write(b"MZ self-extracting stub\n" * 4)
+        with zipfile.ZipFile(f, "w") as z:
+            for name, data, method in ENTRIES:
+                z.writestr(zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0)), data, method)
+                z.fp.write(b"GARBAGE!!")
+    listing("gaps.zip")
+    # Streamed stored data that holds a data descriptor which is right in every field.
+    head = b"forged descriptor ahead:"
+    forged = head + b"PK\x07\x08" + struct.pack("<III", zlib.crc32(head), len(head), len(head))
+    sink = Unseekable()
+    with zipfile.ZipFile(sink, "w") as z:
+        z.writestr(zipfile.ZipInfo("forged.bin", (2020, 1, 1, 0, 0, 0)), forged + b"tail\n")
+        z.writestr(zipfile.ZipInfo("after.txt", (2020, 1, 1, 0, 0, 0)), b"after\n")
+    with open("forged.zip", "wb") as f:
+        f.write(bytes(sink.data))
+    listing("forged.zip")
+
+
 if __name__ == "__main__":
     basic()
     streamed()
     names()
     empty()
     nested()
+    zip64()
+    damaged()
     opc("min.docx", "word/document.xml",
         "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", [])
     opc("min.xlsx", "xl/workbook.xml",
