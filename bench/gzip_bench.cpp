@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +27,11 @@
 #include <vorncommon/streams/VxInflaterStream.h>
 #include <vorncommon/uri/VxTempFile.h>
 
+#include "BenchInputs.h"
+
 using namespace VornCommon;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr size_t kReadBytes = 100u << 20;   // the gzip file's content
 constexpr size_t kWriteBytes = 24u << 20;   // compressed at level 9 per side and iteration
@@ -89,10 +88,6 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
 void report(benchmark::State& state, const std::vector<double>& ours,
             const std::vector<double>& theirs, size_t bytes) {
     const double mb = static_cast<double>(bytes) / 1e6;
@@ -114,9 +109,7 @@ template <class Ours, class Theirs>
 void interleave(benchmark::State& state, size_t bytes, Ours ours, Theirs theirs) {
     std::vector<double> oursTimes, theirTimes;
     auto timed = [&](auto&& fn, bool& ok) {
-        const Clock::time_point t0 = Clock::now();
-        ok = fn() == bytes;
-        return seconds(t0, Clock::now());
+        return BenchInputs::perRun([&] { ok = fn() == bytes; });
     };
     size_t round = 0;
     for (auto _ : state) {

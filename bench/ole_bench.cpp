@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,13 +30,12 @@
 #include <vorncommon/archive/OleCompFile.h>
 #include <vorncommon/archive/OleStream.h>
 
+#include "BenchInputs.h"
 #include "archive/OleTestUtil.h"
 
 using namespace VornCommon;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr size_t kChunk = 64u << 10; // read size of the callers
 
@@ -149,9 +147,7 @@ double median(std::vector<double> v) {
 template <class F> double timed(F f, size_t& bytes, long& peakKb) {
     const long before = statusKb("VmRSS:");
     resetPeak();
-    const auto t0 = Clock::now();
-    bytes = f();
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double s = BenchInputs::perRun([&] { bytes = f(); });
     peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
     return s;
 }

@@ -38,7 +38,6 @@ using namespace VornCommon;
 
 namespace {
 
-
 constexpr size_t kEntryData = 100u << 20; // entry bytes in the archive
 constexpr size_t kEntrySize = 1u << 20;   // bytes per entry
 constexpr size_t kChunk = 64u << 10;      // read size of the callers
@@ -210,9 +209,7 @@ double median(std::vector<double> v) {
 template <class F> double timed(F f, size_t& bytes, long& peakKb) {
     const long before = statusKb("VmRSS:");
     resetPeak();
-    const double t0 = BenchInputs::cpuSeconds();
-    bytes = f();
-    const double s = BenchInputs::cpuSeconds() - t0;
+    const double s = BenchInputs::perRun([&] { bytes = f(); });
     peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
     return s;
 }
