@@ -29,10 +29,9 @@ const char16_t* const kTagNames[XmlHtmlRecovery::TAG_COUNT] = {
     u"area",    u"br",       u"col",    u"embed",    u"img",        u"input",    u"param",
     u"source",  u"track",    u"wbr",    u"basefont", u"frame",      u"keygen"};
 
-constexpr Mask kHeadContent = bit(Tag::META) | bit(Tag::OBJECT) | bit(Tag::STYLE) |
-                              bit(Tag::ISINDEX) | bit(Tag::SCRIPT) | bit(Tag::BASE) |
-                              bit(Tag::TITLE) | bit(Tag::LINK) | bit(Tag::NOSCRIPT) |
-                              bit(Tag::TEMPLATE);
+constexpr Mask kHeadContent =
+    bit(Tag::META) | bit(Tag::OBJECT) | bit(Tag::STYLE) | bit(Tag::ISINDEX) | bit(Tag::SCRIPT) |
+    bit(Tag::BASE) | bit(Tag::TITLE) | bit(Tag::LINK) | bit(Tag::NOSCRIPT) | bit(Tag::TEMPLATE);
 constexpr Mask kTableSections = bit(Tag::TBODY) | bit(Tag::TFOOT) | bit(Tag::THEAD);
 
 // The start tags that end an open element, by the open element's tag.

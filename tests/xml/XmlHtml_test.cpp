@@ -364,16 +364,21 @@ TEST(XmlHtml, HeadContentAndRepeatedDocumentElements) {
          {}},
         // Repeated start tags join the open element.
         {"<p>a</p><body class=b><p>c</p></body>",
-         "S html|S body|S p|T a|E p|S p|T c|E p|E body|E html|", {0x1E3C}},
+         "S html|S body|S p|T a|E p|S p|T c|E p|E body|E html|",
+         {0x1E3C}},
         {"<html><body><div><html lang=en><body>x</div>",
-         "S html|S body|S div|T x|E div|E body|E html|", {0x1E3C, 0x1E3C}},
+         "S html|S body|S div|T x|E div|E body|E html|",
+         {0x1E3C, 0x1E3C}},
         {"<html><head><title>t</title><head></head><body>x",
-         "S html|S head|S title|T t|E title|E head|S body|T x|E body|E html|", {0x1E3C}},
+         "S html|S head|S title|T t|E title|E head|S body|T x|E body|E html|",
+         {0x1E3C}},
         {"<html><body>x<head><title>t</title></head>y",
-         "S html|S body|T x|S title|T t|E title|T y|E body|E html|", {0x1E3C, 0x1E06}},
+         "S html|S body|T x|S title|T t|E title|T y|E body|E html|",
+         {0x1E3C, 0x1E06}},
         // End tags of the document's elements that match nothing open are dropped.
         {"<html><body>a</head>b</body></body></html></html>",
-         "S html|S body|T a|T b|E body|E html|", {0x1E06, 0x1E06, 0x1E06}},
+         "S html|S body|T a|T b|E body|E html|",
+         {0x1E06, 0x1E06, 0x1E06}},
         {"<html><body><div>a</html>", "S html|S body|S div|T a|E div|E body|E html|", {0x1E06}},
         // Other stray end tags still stand for empty elements.
         {"<body><p>a</p></p>", "S html|S body|S p|T a|E p|S p /|E p|E body|E html|", {0x1E06}},
@@ -394,17 +399,19 @@ TEST(XmlHtml, TokenModeKeepsUndefinedReferences) {
         out.erase(at, 30);
     EXPECT_EQ(out, "S html|S body|S p|T AT|T &T|T  and |T &zz;|T  x |R amp=&|T  |R #x41=A|T  |R "
                    "nbsp=\xC2\xA0|E p|E body|E html|");
-    EXPECT_EQ(events("<p>AT&T and &zz; x"), "S html|S body|S p|T AT&T and &zz; x|E p|E body|E html|");
+    EXPECT_EQ(events("<p>AT&T and &zz; x"),
+              "S html|S body|S p|T AT&T and &zz; x|E p|E body|E html|");
 }
 
 // A namespace declaration XML reserves (a binding of the xmlns prefix or namespace, or of xml to
 // another namespace) is dropped with a warning in HTML, as XML reports it.
 TEST(XmlHtml, ReservedNamespaceDeclarationsAreDropped) {
     Collected w;
-    EXPECT_EQ(events("<p xmlns:xmlns=urn:y xmlns:xml=urn:bad xmlns:a='http://www.w3.org/2000/xmlns/' "
-                     "xmlns:b='http://www.w3.org/XML/1998/namespace' class=c xmlns:o=urn:o>x",
-                     &w),
-              "S html|S body|S p class=c xmlns:o=urn:o|T x|E p|E body|E html|");
+    EXPECT_EQ(
+        events("<p xmlns:xmlns=urn:y xmlns:xml=urn:bad xmlns:a='http://www.w3.org/2000/xmlns/' "
+               "xmlns:b='http://www.w3.org/XML/1998/namespace' class=c xmlns:o=urn:o>x",
+               &w),
+        "S html|S body|S p class=c xmlns:o=urn:o|T x|E p|E body|E html|");
     EXPECT_EQ(w.codes, (std::vector<unsigned>{0x1E3A, 0x1E3A, 0x1E3A, 0x1E3A}));
     // Saved and read again as XML, the element keeps its namespace.
     VxPtr<VxDocument> doc(new VxDocument());
