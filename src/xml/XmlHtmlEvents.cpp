@@ -355,6 +355,9 @@ UnicodeString XmlParserImpl::htmlServerCharset(const VxUri::ContentInfo& info) {
 bool XmlParserImpl::htmlRepeatedStartTag(VxName prefix, VxName local) {
     if (!prefix.isEmpty() || m_elements.empty()) return false;
     const XmlHtmlRecovery& r = m_htmlRecovery;
+    // Inside another vocabulary's default namespace these names are that vocabulary's.
+    const VxName ns = getNamespace(VxName());
+    if (!ns.isEmpty() && ns != r.xhtmlNamespace) return false;
     bool repeated;
     if (local == r.htmlName)
         repeated = true; // the root is open

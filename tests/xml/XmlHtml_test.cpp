@@ -375,6 +375,11 @@ TEST(XmlHtml, HeadContentAndRepeatedDocumentElements) {
         {"<html><body>x<head><title>t</title></head>y",
          "S html|S body|T x|S title|T t|E title|T y|E body|E html|",
          {0x1E3C, 0x1E06}},
+        // Names of another vocabulary are its own.
+        {"<body><x xmlns=urn:x><body/><head/></x>",
+         "S html|S body|S x{urn:x} xmlns=urn:x|S body{urn:x} /|E body|S head{urn:x} /|E head|E x|E "
+         "body|E html|",
+         {}},
         // End tags of the document's elements that match nothing open are dropped.
         {"<html><body>a</head>b</body></body></html></html>",
          "S html|S body|T a|T b|E body|E html|",
