@@ -375,6 +375,11 @@ TEST(XmlHtml, HeadContentAndRepeatedDocumentElements) {
         {"<html><body>x<head><title>t</title></head>y",
          "S html|S body|T x|S title|T t|E title|T y|E body|E html|",
          {0x1E3C, 0x1E06}},
+        // The body's start tag ends what the head holds still open.
+        {"<head><noscript><title>t<body class=b>x",
+         "S html|S head|S noscript|S title|T t|E title|E noscript|E head|S body class=b|T x|E "
+         "body|E html|",
+         {}},
         // Names of another vocabulary are its own.
         {"<body><x xmlns=urn:x><body/><head/></x>",
          "S html|S body|S x{urn:x} xmlns=urn:x|S body{urn:x} /|E body|S head{urn:x} /|E head|E x|E "
