@@ -112,7 +112,9 @@ bool XmlParserImpl::htmlBeforeStartTag(VxName prefix, VxName local) {
     }
     const Element& cur = m_elements.back();
     const Tag open = cur.prefix.isEmpty() ? r.tagOf(cur.local) : XmlHtmlRecovery::OTHER;
-    if (XmlHtmlRecovery::closedByStartTag(open, tag)) {
+    // The body never starts inside the head: what the head still holds ends with it.
+    if (XmlHtmlRecovery::closedByStartTag(open, tag) ||
+        (tag == XmlHtmlRecovery::BODY && open != XmlHtmlRecovery::HTML && r.isOpen(r.headName))) {
         hold();
         htmlCloseCurrent();
         return true;
