@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <sstream>
 
 #include <vorncommon/streams/VxConvStream.h>
 #include <vorncommon/streams/VxICUStream.h>
@@ -255,6 +257,32 @@ bool ByteInput::openConverter(const std::string& name) {
     m_pos = m_end = 0;
     m_eof = false;
     m_kind = KIND_UTF16LE;
+    return true;
+}
+
+bool readsAsciiAsItself(const std::string& name) {
+    if (kindForName(name, KIND_NONE) >= 0) return true;
+    // Decoded by the converter the parser would use, TAB and the printable ASCII characters must
+    // come back unchanged (UTF-16LE).
+    std::string sample("\t");
+    for (char c = 0x20; c < 0x7F; ++c) sample += c;
+    std::string out;
+    std::istringstream in(sample);
+    VxConvStream vx(&in, name.c_str(), true);
+    if (vx.is_open()) {
+        out.assign(std::istreambuf_iterator<char>(vx), std::istreambuf_iterator<char>());
+    } else {
+        std::istringstream again(sample);
+        VxICUStream icu(&again, name.c_str(), true);
+        if (!icu.is_open()) return true;
+        out.assign(std::istreambuf_iterator<char>(icu), std::istreambuf_iterator<char>());
+    }
+    if (out.size() >= 2 && static_cast<unsigned char>(out[0]) == 0xFF &&
+        static_cast<unsigned char>(out[1]) == 0xFE)
+        out.erase(0, 2);
+    if (out.size() != 2 * sample.size()) return false;
+    for (size_t i = 0; i < sample.size(); ++i)
+        if (out[2 * i] != sample[i] || out[2 * i + 1] != 0) return false;
     return true;
 }
 

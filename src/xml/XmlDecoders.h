@@ -68,6 +68,11 @@ int kindForName(const std::string& name, int current);
 /// The canonical name for a built-in kind's encoding request (e.g. "latin1" -> "ISO-8859-1").
 std::string canonicalName(const std::string& name);
 
+/// False for an encoding in which the printable ASCII bytes do not all stand for themselves
+/// (UTF-7, the EBCDIC families): text in it may decode to markup. True for the built-in kinds
+/// and for names no converter knows.
+bool readsAsciiAsItself(const std::string& name);
+
 /// Reads blocks from a stream buffer and decodes them. Not copyable.
 class ByteInput {
 public:

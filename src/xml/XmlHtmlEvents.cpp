@@ -112,7 +112,9 @@ bool XmlParserImpl::htmlBeforeStartTag(VxName prefix, VxName local) {
     }
     const Element& cur = m_elements.back();
     const Tag open = cur.prefix.isEmpty() ? r.tagOf(cur.local) : XmlHtmlRecovery::OTHER;
-    if (XmlHtmlRecovery::closedByStartTag(open, tag)) {
+    // The body never starts inside the head: what the head still holds ends with it.
+    if (XmlHtmlRecovery::closedByStartTag(open, tag) ||
+        (tag == XmlHtmlRecovery::BODY && open != XmlHtmlRecovery::HTML && r.isOpen(r.headName))) {
         hold();
         htmlCloseCurrent();
         return true;
@@ -177,8 +179,13 @@ bool XmlParserImpl::htmlEndTag(VxName prefix, VxName local) {
     report(XERR_W_END_TAG_MISMATCH, uniText(endName),
            UnicodeString(m_qnames.data() + cur.qnameStart, static_cast<int32_t>(cur.qnameLength)));
     if (foundOpen) return closeCurrent(true);
-    // A stray end tag stands for an empty element of its name.
     r.pending = XmlHtmlRecovery::NONE;
+    // The document's own elements are never made up: as empty elements they would start a
+    // second head or body.
+    if (ended == XmlHtmlRecovery::HTML || ended == XmlHtmlRecovery::HEAD ||
+        ended == XmlHtmlRecovery::BODY)
+        return false;
+    // A stray end tag stands for an empty element of its name.
     if (prefix == m_xmlnsName && !m_features[FEATURE_IGNORE_UNDECLARED_PREFIX])
         report(XERR_RESERVED_NAMESPACE, uniText(endName));
     VxName ns = prefix.isEmpty() ? r.xhtmlNamespace : getNamespace(prefix);
@@ -287,6 +294,7 @@ void XmlParserImpl::htmlAfterStartTag(Tag tag) {
     // later ones were found by the look ahead at the root.
     if (!charset.empty() && m_declPhase && htmlEncodingOpen()) {
         lowerAscii(charset);
+        if (!htmlAcceptsEncoding(uniText(charset))) return;
         applyEncoding(uniText(charset), true);
         m_encodingChosen = true;
     }
@@ -312,9 +320,9 @@ void XmlParserImpl::htmlChooseEncoding(bool inMetaTag) {
     std::string cs = XmlHtmlRecovery::prescanCharset(reinterpret_cast<const char*>(m_bytes.bytes()),
                                                      n, inMetaTag);
     UnicodeString name;
-    if (!cs.empty())
+    if (!cs.empty() && htmlAcceptsEncoding(UnicodeString::fromUTF8(cs)))
         name = UnicodeString::fromUTF8(cs);
-    else if (!m_htmlCharset.isEmpty())
+    else if (!m_htmlCharset.isEmpty() && htmlAcceptsEncoding(m_htmlCharset))
         name = m_htmlCharset;
     if (name.isEmpty()) return;
     // A UTF-16 label in a document read as bytes means the bytes are ASCII-compatible after all.
@@ -324,6 +332,72 @@ void XmlParserImpl::htmlChooseEncoding(bool inMetaTag) {
         name = UnicodeString(u"UTF-8");
     applyEncoding(name, true);
     m_encodingChosen = true;
+}
+
+bool XmlParserImpl::htmlAcceptsEncoding(const UnicodeString& name) {
+    std::string narrow;
+    name.toUTF8String(narrow);
+    if (XmlDecode::readsAsciiAsItself(narrow)) return true;
+    // As an HTML reader ignores a label it does not know.
+    report(XERR_W_ENCODING, name);
+    return false;
+}
+
+UnicodeString XmlParserImpl::htmlServerCharset(const VxUri::ContentInfo& info) {
+    if (info.charset.isEmpty()) return info.charset;
+    static const VxName htmlType(u"html"), autoType(u"auto");
+    UnicodeString media = info.contentType.isEmpty() ? m_mediaType : info.contentType;
+    media.toLower();
+    const bool html = m_parserType == htmlType ||
+                      (m_parserType == autoType && media == UnicodeString(u"text/html"));
+    if (!html || htmlAcceptsEncoding(info.charset)) return info.charset;
+    return UnicodeString();
+}
+
+bool XmlParserImpl::htmlRepeatedStartTag(VxName prefix, VxName local) {
+    if (!prefix.isEmpty() || m_elements.empty()) return false;
+    const XmlHtmlRecovery& r = m_htmlRecovery;
+    // Inside another vocabulary's default namespace these names are that vocabulary's.
+    const VxName ns = getNamespace(VxName());
+    if (!ns.isEmpty() && ns != r.xhtmlNamespace) return false;
+    bool repeated;
+    if (local == r.htmlName)
+        repeated = true; // the root is open
+    else if (local == r.bodyName)
+        repeated = r.isOpen(r.bodyName);
+    else if (local == r.headName)
+        repeated = r.headStarted || r.isOpen(r.bodyName);
+    else
+        return false;
+    // HTML readers add the attributes to the open element; its start tag is reported already.
+    if (repeated) report(XERR_W_REPEATED_START_TAG, uniText(m_qnameBuf));
+    return repeated;
+}
+
+bool XmlParserImpl::htmlLiteralReference() {
+    if (m_features[FEATURE_IGNORE_UNDEFINED_ENTITY]) return false;
+    // m_cur is at the '&'. The name is looked at in place, as the reference reader would read it.
+    size_t i = 1;
+    for (bool first = true;; first = false) {
+        if (ensure(i + 1) < i + 1) break;
+        uint32_t cp = m_cur[i];
+        size_t len = 1;
+        if ((cp & 0xFC00) == 0xD800) {
+            if (ensure(i + 2) < i + 2) break;
+            cp = 0x10000 + ((cp - 0xD800u) << 10) + (m_cur[i + 1] - 0xDC00u);
+            len = 2;
+        }
+        if (!(first ? XmlChars::isNameStart(cp) : XmlChars::isNameChar(cp))) break;
+        i += len;
+    }
+    if (i == 1) return false; // '&' alone, or a character reference
+    if (findEntity(intern(m_cur + 1, i - 1), false) != nullptr) return false;
+    if (ensure(i + 1) >= i + 1 && m_cur[i] == ';') ++i;
+    if (m_elements.empty()) report(XERR_TOP_LEVEL_TEXT, UnicodeString(u"U+0026 (&)"));
+    m_event = TEXT;
+    m_text.append(m_cur, m_cur + i);
+    m_cur += i;
+    return true;
 }
 
 } // namespace VornCommon

@@ -25,13 +25,13 @@ const char16_t* const kTagNames[XmlHtmlRecovery::TAG_COUNT] = {
     u"h6",      u"hr",       u"table",  u"address",  u"blockquote", u"div",      u"form",
     u"pre",     u"tbody",    u"tfoot",  u"thead",    u"td",         u"th",       u"tr",
     u"dd",      u"dt",       u"select", u"dialog",   u"meta",       u"object",   u"style",
-    u"isindex", u"script",   u"base",   u"title",    u"link",       u"area",     u"br",
-    u"col",     u"embed",    u"img",    u"input",    u"param",      u"source",   u"track",
-    u"wbr",     u"basefont", u"frame",  u"keygen"};
+    u"isindex", u"script",   u"base",   u"title",    u"link",       u"noscript", u"template",
+    u"area",    u"br",       u"col",    u"embed",    u"img",        u"input",    u"param",
+    u"source",  u"track",    u"wbr",    u"basefont", u"frame",      u"keygen"};
 
-constexpr Mask kHeadContent = bit(Tag::META) | bit(Tag::OBJECT) | bit(Tag::STYLE) |
-                              bit(Tag::ISINDEX) | bit(Tag::SCRIPT) | bit(Tag::BASE) |
-                              bit(Tag::TITLE) | bit(Tag::LINK);
+constexpr Mask kHeadContent =
+    bit(Tag::META) | bit(Tag::OBJECT) | bit(Tag::STYLE) | bit(Tag::ISINDEX) | bit(Tag::SCRIPT) |
+    bit(Tag::BASE) | bit(Tag::TITLE) | bit(Tag::LINK) | bit(Tag::NOSCRIPT) | bit(Tag::TEMPLATE);
 constexpr Mask kTableSections = bit(Tag::TBODY) | bit(Tag::TFOOT) | bit(Tag::THEAD);
 
 // The start tags that end an open element, by the open element's tag.

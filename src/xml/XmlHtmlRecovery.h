@@ -65,6 +65,8 @@ public:
         BASE,
         TITLE,
         LINK,
+        NOSCRIPT,
+        TEMPLATE,
         AREA,
         BR,
         COL,
@@ -103,7 +105,7 @@ public:
                tag == ISINDEX;
     }
     /// Elements that belong in `head`; any other element starts the body.
-    static bool belongsInHead(Tag tag) { return tag >= META && tag <= LINK; }
+    static bool belongsInHead(Tag tag) { return tag >= META && tag <= TEMPLATE; }
 
     /// The charset a <meta> element declares (a `charset` attribute, or a Content-Type
     /// `http-equiv` whose `content` names one) among the bytes `p`..`p + n` of an ASCII-compatible
@@ -117,12 +119,16 @@ public:
     void reset() {
         pending = NONE;
         endFoundOpen = false;
+        headStarted = false;
         m_open.clear();
     }
 
     /// Open elements by local name, so that an end tag whose element is not open costs no walk
     /// of the element stack.
-    void opened(VxName local) { ++m_open[local.getValue()]; }
+    void opened(VxName local) {
+        ++m_open[local.getValue()];
+        if (local == headName) headStarted = true;
+    }
     void closed(VxName local) {
         auto it = m_open.find(local.getValue());
         if (it != m_open.end() && it->second > 0) --it->second;
@@ -142,6 +148,8 @@ public:
     std::u16string qname;
     // For a held end tag: an element of its name is open further out.
     bool endFoundOpen = false;
+    // The document has had its head (written or supplied): another head start tag is dropped.
+    bool headStarted = false;
 
 private:
     std::unordered_map<VxNameEnum, Tag> m_tags; // filled on first use

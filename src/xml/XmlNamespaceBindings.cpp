@@ -4,10 +4,12 @@
 
 namespace VornCommon {
 
-XmlNamespaceBindings::XmlNamespaceBindings() {
+XmlNamespaceBindings::XmlNamespaceBindings()
+    : m_xml(UnicodeString(u"xml")), m_xmlns(UnicodeString(u"xmlns")),
+      m_xmlNs(UnicodeString(u"http://www.w3.org/XML/1998/namespace")),
+      m_xmlnsNs(UnicodeString(u"http://www.w3.org/2000/xmlns/")) {
     openLevel();
-    bind(VxName(UnicodeString(u"xml")),
-         VxName(UnicodeString(u"http://www.w3.org/XML/1998/namespace")));
+    put(m_xml, m_xmlNs);
 }
 
 void XmlNamespaceBindings::setCurrent(VxName prefix, int index) {
@@ -19,7 +21,14 @@ void XmlNamespaceBindings::setCurrent(VxName prefix, int index) {
         m_current[prefix.getValue()] = index;
 }
 
-void XmlNamespaceBindings::bind(VxName prefix, VxName ns) {
+bool XmlNamespaceBindings::bind(VxName prefix, VxName ns) {
+    if (prefix == m_xml && ns == m_xmlNs) return true;
+    if (isReserved(prefix, ns)) return false;
+    put(prefix, ns);
+    return true;
+}
+
+void XmlNamespaceBindings::put(VxName prefix, VxName ns) {
     const int here = current(prefix);
     if (here >= 0 && static_cast<size_t>(here) >= m_levelStart.back()) {
         // Rebound on the same level: the binding keeps its place and moves to the new

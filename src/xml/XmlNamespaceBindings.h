@@ -32,7 +32,13 @@ public:
 
     /// Binds the prefix (null: the default namespace) to ns (null: undeclared) on the innermost
     /// level; a second binding of the prefix on the same level replaces the first in place.
-    void bind(VxName prefix, VxName ns);
+    /// A reserved binding is refused (false); "xml" to its own namespace is held already.
+    bool bind(VxName prefix, VxName ns);
+    /// True for a binding no declaration may make: of the prefix "xmlns", to the namespace of
+    /// declarations, or of "xml" and the XML namespace otherwise than to each other.
+    bool isReserved(VxName prefix, VxName ns) const {
+        return prefix == m_xmlns || ns == m_xmlnsNs || (prefix == m_xml) != (ns == m_xmlNs);
+    }
     /// The namespace the prefix is bound to in the innermost scope; null when unbound.
     VxName lookupNamespace(VxName prefix) const {
         const int i = current(prefix);
@@ -58,6 +64,9 @@ private:
         return it == m_current.end() ? -1 : it->second;
     }
     void setCurrent(VxName prefix, int index);
+    void put(VxName prefix, VxName ns);
+
+    const VxName m_xml, m_xmlns, m_xmlNs, m_xmlnsNs;
 
     std::vector<Binding> m_bindings;               // every level's, outermost first
     std::vector<size_t> m_levelStart;              // index of each level's first binding

@@ -149,6 +149,8 @@ UnicodeString xmlErrorMessage(unsigned short code, const UnicodeString& a1In,
         return u16(u"Reserved namespace prefix or name: ") + a1;
     case 0x183B:
         return u16(u"Colon in a name that cannot have a prefix: ") + a1;
+    case 0x183C:
+        return u16(u"Start tag merged into the element already open: ") + a1;
     default:
         return u16(u"XML parser error.");
     }
@@ -310,7 +312,7 @@ void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
     m_baseUri = baseUri.isEmpty() ? uri.getBaseString() : baseUri;
     // A charset the server declared stands in for a caller who requested no encoding; a
     // byte-order mark still overrides it.
-    openInput(m_ownedInput.get(), true, encoding.isEmpty() ? info.charset : encoding);
+    openInput(m_ownedInput.get(), true, encoding.isEmpty() ? htmlServerCharset(info) : encoding);
 }
 
 void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) {

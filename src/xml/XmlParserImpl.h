@@ -86,6 +86,10 @@ enum XmlErrorCode : unsigned short {
     XERR_W_END_TAG_MISMATCH = 0x1E06,
     XERR_W_UNDEFINED_PE = 0x1E1D,
     XERR_W_UNDEFINED_ENTITY = 0x1E1E,
+    XERR_W_ENCODING = 0x1E35,
+    XERR_W_RESERVED_NAMESPACE = 0x1E3A,
+    // HTML: a start tag of html, head or body while that element is open (or the head is past).
+    XERR_W_REPEATED_START_TAG = 0x1E3C,
 };
 
 /// One of the parser's UTF-16 strings as an ICU string (messages, the public interface).
@@ -303,7 +307,8 @@ private:
     /// Reads one token; `expand` (event mode) expands references in place.
     EventType readToken(bool expand = false);
     void readText();
-    void readStartTag();
+    /// False when the start tag gave no event (HTML merges a repeated html, head or body).
+    bool readStartTag();
     /// The rest of a start tag after its name (in m_qnameBuf): attributes, namespaces, the
     /// element pushed.
     void readStartTagRest(bool savedNoPop, VxName prefix, VxName local);
@@ -348,6 +353,18 @@ private:
     void htmlLowerName(VxName prefix, VxName& local, std::u16string* qname);
     /// Lower-case names and the XHTML namespace for an element read in HTML syntax.
     void htmlNormalizeStartTag(VxName& local, VxName& ns, VxName prefix);
+    /// A start tag of html, head or body that HTML merges into the element already open (or,
+    /// for head, already past) instead of nesting it: reported, and true.
+    bool htmlRepeatedStartTag(VxName prefix, VxName local);
+    /// In token mode at '&': an undefined named reference is read as the text it was written
+    /// as. True when it was.
+    bool htmlLiteralReference();
+    /// Whether HTML may read its bytes in the named encoding: not one in which ASCII bytes are
+    /// other characters (a document could hide markup in its text); such a name is reported.
+    bool htmlAcceptsEncoding(const UnicodeString& name);
+    /// The charset a server named, unless it is one HTML may not be read in and the document
+    /// is HTML (by its media type or the parser type).
+    UnicodeString htmlServerCharset(const VxUri::ContentInfo& info);
     /// After a start tag in HTML syntax: void elements, and what a `meta` declares.
     void htmlAfterStartTag(XmlHtmlRecovery::Tag tag);
     /// While the encoding is still open: a `meta` charset (in the bytes ahead) or the default

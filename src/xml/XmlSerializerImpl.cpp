@@ -307,6 +307,9 @@ void XmlSerializerImpl::startTag(VxName ns, VxName prefix, VxName name) {
     if (!levelPending) openLevel();
     levelPending = false;
     Level& lv = levels[levelCount - 1];
+    // A reserved prefix named for another namespace (or another prefix for the XML namespace)
+    // could not be declared: the namespace gets a prefix that can.
+    if (!ns.isEmpty() && bindings->isReserved(prefix, ns)) prefix = choosePrefix(ns, false);
     if (!ns.isEmpty()) {
         if (bindings->lookupNamespace(prefix) != ns) bindings->bind(prefix, ns);
     } else if (prefix.isEmpty() && !bindings->lookupNamespace(VxName()).isEmpty()) {
@@ -371,12 +374,20 @@ void XmlSerializerImpl::attribute(VxName ns, VxName prefix, VxName name,
     requireWritable(prefix);
     requireWritable(name);
     if (isNamespaceDeclaration(ns, prefix, name)) {
-        const bool isDefault = name == xmlnsName();
-        bindings->bind(isDefault ? VxName() : name, VxName(value));
+        // xmlns="…" declares the default namespace, xmlns:xmlns="…" the (reserved) prefix xmlns.
+        const VxName declared = prefix.isEmpty() && name == xmlnsName() ? VxName() : name;
+        const VxName uri(value);
+        // Never one that would move the element, or an attribute written already, to another
+        // namespace; reserved bindings are refused by the bindings themselves.
+        const Level& lv = levels[levelCount - 1];
+        if ((declared == lv.prefix && uri != lv.ns) || bindings->boundHereToOther(declared, uri))
+            return;
+        bindings->bind(declared, uri);
         return;
     }
     if (!ns.isEmpty()) {
-        if (prefix.isEmpty() || bindings->boundHereToOther(prefix, ns)) {
+        if (prefix.isEmpty() || bindings->boundHereToOther(prefix, ns) ||
+            bindings->isReserved(prefix, ns)) {
             // No prefix, or one this element already binds to another namespace: an
             // unprefixed or rebound name would put the attribute in the wrong namespace.
             prefix = choosePrefix(ns, true);

@@ -230,7 +230,7 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
             return m_event;
         case MK_START:
             updateDeclPhase();
-            readStartTag();
+            if (!readStartTag()) continue;
             return m_event;
         case MK_END:
             updateDeclPhase();
@@ -239,6 +239,7 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
         case MK_REF:
             updateDeclPhase();
             if (htmlBeforeText()) return m_event;
+            if (m_html && !expand && htmlLiteralReference()) return m_event;
             readReferenceToken(expand);
             return m_event;
         case MK_PI:
@@ -415,7 +416,7 @@ bool XmlParserImpl::readAttributeValue(std::u16string& out) {
     return ok;
 }
 
-void XmlParserImpl::readStartTag() {
+bool XmlParserImpl::readStartTag() {
     ++m_cur; // '<'
     if (m_rootSeen && m_elements.empty()) report(XERR_SECOND_ROOT);
     const bool savedNoPop = m_noEntityPop;
@@ -428,14 +429,23 @@ void XmlParserImpl::readStartTag() {
         m_event = TEXT;
         m_text += u'<';
         m_text += m_qnameBuf;
-        return;
+        return true;
     }
     if (m_html) htmlLowerName(prefix, local, &m_qnameBuf);
+    if (m_html && htmlRepeatedStartTag(prefix, local)) {
+        // Read as any start tag (its errors are reported), then taken back out.
+        readStartTagRest(savedNoPop, prefix, local);
+        popElement();
+        m_attrCount = 0;
+        m_emptyElement = false;
+        return false;
+    }
     if ((m_html || (!m_rootSeen && htmlRootImplied())) && htmlBeforeStartTag(prefix, local)) {
         m_noEntityPop = savedNoPop;
-        return;
+        return true;
     }
     readStartTagRest(savedNoPop, prefix, local);
+    return true;
 }
 
 void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName local) {
@@ -523,8 +533,17 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
             b.uri = a.value.empty() ? VxName() : intern(a.value.data(), a.value.size());
             // "xml" binds only its own namespace and no other prefix may; "xmlns" and its
             // namespace are never bound.
-            if (namespaceChecks() && (bound == m_xmlnsName || b.uri == m_xmlnsNs ||
-                                      (bound == m_xmlName) != (b.uri == m_xmlNs)))
+            const bool reserved = bound == m_xmlnsName || b.uri == m_xmlnsNs ||
+                                  (bound == m_xmlName) != (b.uri == m_xmlNs);
+            if (reserved && m_html) {
+                // HTML drops the attribute: kept, it would declare a namespace when written.
+                if (!m_features[FEATURE_IGNORE_UNDECLARED_PREFIX])
+                    report(XERR_W_RESERVED_NAMESPACE,
+                           ap.isEmpty() ? al.toString() : ap.toString() + u":" + al.toString());
+                --count;
+                continue;
+            }
+            if (reserved && namespaceChecks())
                 report(XERR_RESERVED_NAMESPACE,
                        ap.isEmpty() ? al.toString() : ap.toString() + u":" + al.toString());
             if (bound.isEmpty()) {

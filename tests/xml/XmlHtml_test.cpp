@@ -11,6 +11,7 @@
 #include <vorncommon/xml/VxXmlUtil.h>
 
 #include "XmlTestUtil.h"
+#include "support/VxHttpTestServer.h"
 
 using namespace VornCommon;
 using xmltest::dump;
@@ -269,4 +270,173 @@ TEST(XmlHtml, ReservedPrefixes) {
     w.codes.clear();
     EXPECT_EQ(events("<html xmlns:p xmlns><p>x", &w), "S html|S body|S p|T x|E p|E body|E html|");
     EXPECT_TRUE(w.codes.empty());
+}
+
+// A charset in which ASCII bytes are not ASCII characters (UTF-7, the EBCDIC families) would turn
+// text into markup: an HTML reader ignores it with a warning and reads the bytes as it would
+// without it. XML that declares such an encoding itself is read in it.
+TEST(XmlHtml, CharsetsThatReadAsciiAsOtherCharactersAreIgnored) {
+    const std::string payload = "<p title=\"+ACI- onmouseover+AD0-+ACI-x\">+ADw-script+AD4-</p>";
+    const struct {
+        std::string head;
+        const char16_t* defaultCharset;
+    } cases[] = {
+        {"<meta charset=\"utf-7\">", nullptr},
+        {"<meta charset=UTF7>", nullptr},
+        {"<meta http-equiv=Content-Type content='text/html; charset=UTF-7'>", nullptr},
+        {"<meta charset=ibm037>", nullptr},
+        {"<meta charset=cp1047>", nullptr},
+        {"", u"UTF-7"},
+    };
+    for (const auto& c : cases) {
+        Collected w;
+        std::istringstream in;
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        p->setParserType(VxName(u"html"), VxName(u"html"));
+        p->setCallbackError(&collect, &w);
+        if (c.defaultCharset) p->setHtmlDefaultCharset(UnicodeString(c.defaultCharset));
+        in.str("<html><head>" + c.head + "</head><body>" + payload);
+        p->setInput(in, UnicodeString(), UnicodeString());
+        std::string out = dump(*p, false);
+        for (size_t at; (at = out.find("{http://www.w3.org/1999/xhtml}")) != std::string::npos;)
+            out.erase(at, 30);
+        EXPECT_NE(out.find("S p title=+ACI- onmouseover+AD0-+ACI-x|T +ADw-script+AD4-|E p|"),
+                  std::string::npos)
+            << c.head << " -> " << out;
+        EXPECT_EQ(w.codes, std::vector<unsigned>{0x1E35}) << c.head;
+        EXPECT_EQ(vxtest::utf8(p->getInputEncoding()).find("7"), std::string::npos) << c.head;
+    }
+    // A label that reads ASCII as itself still applies.
+    Collected w;
+    EXPECT_EQ(events("<meta charset=windows-1252><p>\x80", &w),
+              "S html|S head|S meta charset=windows-1252 /|E meta|E head|S body|S p|T \xE2\x82\xAC|"
+              "E p|E body|E html|");
+    EXPECT_TRUE(w.codes.empty());
+    // XML keeps the encoding its own declaration names.
+    VxPtr<VxXmlParser> x = VxXmlUtil::createXmlParser();
+    std::istringstream xin("<?xml version='1.0' encoding='UTF-7'?><a t='+ACI-'>+AOk-</a>");
+    x->setInput(xin, UnicodeString(), UnicodeString());
+    EXPECT_EQ(dump(*x, false), "S a t=\"|T \xC3\xA9|E a|");
+}
+
+// The same for the charset a server names for an HTML document; for XML it still applies.
+TEST(XmlHtml, ServerCharsetThatReadsAsciiAsOtherCharactersIsIgnoredForHtml) {
+    vxtest::HttpServer server([](vxtest::HttpServer&, int fd, const std::string& path) {
+        const std::string type = path == "/page.html" ? "text/html" : "application/xml";
+        vxtest::HttpServer::respond(fd, "200 OK", "Content-Type: " + type + "; charset=utf-7\r\n",
+                                    path == "/page.html" ? "<p>+ADw-b+AD4-x</p>" : "<a>+AOk-</a>");
+    });
+    Collected w;
+    VxPtr<VxDocument> doc(new VxDocument());
+    VxXmlParser* p = doc->getParser();
+    p->setParserType(VxName(u"html"), VxName(u"html"));
+    p->setCallbackError(&collect, &w);
+    doc->load(UnicodeString::fromUTF8(server.url("/page.html")));
+    EXPECT_EQ(vxtest::utf8(doc->getDocumentElement()->getInnerText()), "+ADw-b+AD4-x");
+    EXPECT_EQ(w.codes, std::vector<unsigned>{0x1E35});
+    VxPtr<VxDocument> xml(new VxDocument());
+    xml->load(UnicodeString::fromUTF8(server.url("/doc.xml")));
+    EXPECT_EQ(vxtest::utf8(xml->getDocumentElement()->getInnerText()), "\xC3\xA9");
+}
+
+// noscript and template stay in the head; a repeated html, head or body start tag is merged into
+// the element already open and never nests; end tags of html, head and body that match nothing
+// open are dropped rather than made into empty elements.
+TEST(XmlHtml, HeadContentAndRepeatedDocumentElements) {
+    const struct {
+        const char* doc;
+        const char* events;
+        std::vector<unsigned> warnings;
+    } cases[] = {
+        // The head of a generated documentation page.
+        {"<html><head><title>t</title><noscript><link rel=a></noscript><link rel=b></head>"
+         "<body><p>x</p></body></html>",
+         "S html|S head|S title|T t|E title|S noscript|S link rel=a /|E link|E noscript|S link "
+         "rel=b /|E link|E head|S body|S p|T x|E p|E body|E html|",
+         {}},
+        {"<head><template><b>t</b></template><noscript><style>s</style></noscript><p>x",
+         "S html|S head|S template|S b|T t|E b|E template|S noscript|S style|T s|E style|E "
+         "noscript|E head|S body|S p|T x|E p|E body|E html|",
+         {}},
+        {"<html><noscript><meta name=a></noscript><p>x",
+         "S html|S head|S noscript|S meta name=a /|E meta|E noscript|E head|S body|S p|T x|E p|E "
+         "body|E html|",
+         {}},
+        // Repeated start tags join the open element.
+        {"<p>a</p><body class=b><p>c</p></body>",
+         "S html|S body|S p|T a|E p|S p|T c|E p|E body|E html|",
+         {0x1E3C}},
+        {"<html><body><div><html lang=en><body>x</div>",
+         "S html|S body|S div|T x|E div|E body|E html|",
+         {0x1E3C, 0x1E3C}},
+        {"<html><head><title>t</title><head></head><body>x",
+         "S html|S head|S title|T t|E title|E head|S body|T x|E body|E html|",
+         {0x1E3C}},
+        {"<html><body>x<head><title>t</title></head>y",
+         "S html|S body|T x|S title|T t|E title|T y|E body|E html|",
+         {0x1E3C, 0x1E06}},
+        // The body's start tag ends what the head holds still open.
+        {"<head><noscript><title>t<body class=b>x",
+         "S html|S head|S noscript|S title|T t|E title|E noscript|E head|S body class=b|T x|E "
+         "body|E html|",
+         {}},
+        // Names of another vocabulary are its own.
+        {"<body><x xmlns=urn:x><body/><head/></x>",
+         "S html|S body|S x{urn:x} xmlns=urn:x|S body{urn:x} /|E body|S head{urn:x} /|E head|E x|E "
+         "body|E html|",
+         {}},
+        // End tags of the document's elements that match nothing open are dropped.
+        {"<html><body>a</head>b</body></body></html></html>",
+         "S html|S body|T a|T b|E body|E html|",
+         {0x1E06, 0x1E06, 0x1E06}},
+        {"<html><body><div>a</html>", "S html|S body|S div|T a|E div|E body|E html|", {0x1E06}},
+        // Other stray end tags still stand for empty elements.
+        {"<body><p>a</p></p>", "S html|S body|S p|T a|E p|S p /|E p|E body|E html|", {0x1E06}},
+    };
+    for (const auto& c : cases) {
+        Collected w;
+        EXPECT_EQ(events(c.doc, &w), c.events) << c.doc;
+        EXPECT_EQ(w.codes, c.warnings) << c.doc;
+    }
+}
+
+// In token mode an undefined named reference in HTML is text as written, as it is in event mode.
+TEST(XmlHtml, TokenModeKeepsUndefinedReferences) {
+    std::istringstream in;
+    VxPtr<VxXmlParser> p = htmlParser("<p>AT&T and &zz; x &amp; &#65; &nbsp;", in);
+    std::string out = dump(*p, true);
+    for (size_t at; (at = out.find("{http://www.w3.org/1999/xhtml}")) != std::string::npos;)
+        out.erase(at, 30);
+    EXPECT_EQ(out, "S html|S body|S p|T AT|T &T|T  and |T &zz;|T  x |R amp=&|T  |R #x41=A|T  |R "
+                   "nbsp=\xC2\xA0|E p|E body|E html|");
+    EXPECT_EQ(events("<p>AT&T and &zz; x"),
+              "S html|S body|S p|T AT&T and &zz; x|E p|E body|E html|");
+}
+
+// A namespace declaration XML reserves (a binding of the xmlns prefix or namespace, or of xml to
+// another namespace) is dropped with a warning in HTML, as XML reports it.
+TEST(XmlHtml, ReservedNamespaceDeclarationsAreDropped) {
+    Collected w;
+    EXPECT_EQ(
+        events("<p xmlns:xmlns=urn:y xmlns:xml=urn:bad xmlns:a='http://www.w3.org/2000/xmlns/' "
+               "xmlns:b='http://www.w3.org/XML/1998/namespace' class=c xmlns:o=urn:o>x",
+               &w),
+        "S html|S body|S p class=c xmlns:o=urn:o|T x|E p|E body|E html|");
+    EXPECT_EQ(w.codes, (std::vector<unsigned>{0x1E3A, 0x1E3A, 0x1E3A, 0x1E3A}));
+    // Saved and read again as XML, the element keeps its namespace.
+    VxPtr<VxDocument> doc(new VxDocument());
+    doc->getParser()->setParserType(VxName(u"html"), VxName(u"html"));
+    doc->getParser()->setCallbackError(&collect, &w);
+    std::istringstream in("<p xmlns:xmlns=\"urn:y\" xmlns:xml=\"urn:bad\">a</p>");
+    doc->load(in);
+    std::ostringstream out;
+    doc->save(out, nullptr, UnicodeString());
+    VxPtr<VxXmlParser> x = VxXmlUtil::createXmlParser();
+    std::istringstream back(out.str());
+    x->setInput(back, UnicodeString(), UnicodeString());
+    EXPECT_EQ(dump(*x, false),
+              "S html{http://www.w3.org/1999/xhtml} xmlns=http://www.w3.org/1999/xhtml|S "
+              "body{http://www.w3.org/1999/xhtml}|S p{http://www.w3.org/1999/xhtml}|T a|E p|E "
+              "body|E html|")
+        << out.str();
 }

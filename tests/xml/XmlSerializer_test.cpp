@@ -1,5 +1,6 @@
 // The serializer: escaping per option set, output forms, declarations, namespace declarations
 // and the errors of calls out of order.
+#include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlSerializer.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
@@ -277,6 +278,55 @@ TEST_F(SerializerTest, XmlPrefixIsNeverDeclared) {
     ser->attribute(xmlNs, VxName(UnicodeString(u"lang")), UnicodeString(u"ja"));
     ser->endTag(VxName(), e);
     EXPECT_EQ(written(), "<e xml:lang=\"ja\"/>");
+}
+
+// What is written declares only what the bindings hold: a declaration of the xmlns prefix, of
+// the xmlns namespace, or of xml (or the XML namespace) otherwise than to each other is never
+// written, and a reserved prefix asked for another namespace gives way to a prefix of its own.
+TEST_F(SerializerTest, ReservedNamespaceDeclarationsAreNeverWritten) {
+    const VxName xmlns(UnicodeString(u"xmlns"));
+    const VxName xml(UnicodeString(u"xml"));
+    const VxName xmlnsNs(UnicodeString(u"http://www.w3.org/2000/xmlns/"));
+    const VxName xmlNs(UnicodeString(u"http://www.w3.org/XML/1998/namespace"));
+    const VxName y(UnicodeString(u"urn:y"));
+    ser->startTag(VxName(), e);
+    ser->attribute(xmlnsNs, xmlns, xmlns, UnicodeString(u"urn:y")); // xmlns:xmlns
+    ser->attribute(VxName(), xmlns, xml, UnicodeString(u"urn:bad"));
+    ser->attribute(xmlnsNs, xmlns, p, UnicodeString(u"http://www.w3.org/2000/xmlns/"));
+    ser->attribute(xmlnsNs, xmlns, p, UnicodeString(u"http://www.w3.org/XML/1998/namespace"));
+    ser->attribute(VxName(), VxName(), xmlns,
+                   UnicodeString(u"http://www.w3.org/XML/1998/namespace"));
+    ser->attribute(xmlnsNs, xmlns, xml, UnicodeString(u"http://www.w3.org/XML/1998/namespace"));
+    ser->setPrefix(xml, y);
+    ser->startTag(y, xml, f);                          // xml:f in urn:y
+    ser->attribute(y, xml, at, UnicodeString(u"2"));   // xml:at in urn:y
+    ser->attribute(xmlNs, p, at, UnicodeString(u"3")); // p:at in the XML namespace
+    ser->endTag(y, f);
+    ser->endTag(VxName(), e);
+    const std::string s = written();
+    EXPECT_EQ(s.find("xmlns:xmlns"), std::string::npos) << s;
+    EXPECT_EQ(s.find("xmlns:xml="), std::string::npos) << s;
+    EXPECT_EQ(s.find("=\"http://www.w3.org/2000/xmlns/\""), std::string::npos) << s;
+    EXPECT_EQ(s.find("=\"http://www.w3.org/XML/1998/namespace\""), std::string::npos) << s;
+    EXPECT_EQ(s.find("<xml:"), std::string::npos) << s;
+    EXPECT_EQ(s.find(" xmlns=\"urn:y\""), std::string::npos) << s;
+    EXPECT_EQ(s.substr(0, 3), "<e>") << s;
+    EXPECT_NE(s.find(" xml:at=\"3\""), std::string::npos) << s;
+    // The output reads back with every name in its namespace.
+    std::istringstream in(s);
+    VxPtr<VxXmlParser> x = VxXmlUtil::createXmlParser();
+    x->setInput(in, UnicodeString(), UnicodeString());
+    ASSERT_EQ(x->next(), VxXmlParser::START_TAG);
+    ASSERT_EQ(x->next(), VxXmlParser::START_TAG);
+    EXPECT_EQ(x->getNamespace(), y);
+    EXPECT_EQ(x->getName(), f);
+    int inY = 0;
+    for (int i = 0; i < x->getAttributeCount(); ++i)
+        if (x->getAttributeNamespace(i) == y) ++inY;
+    EXPECT_EQ(inY, 1) << s;
+    EXPECT_EQ(utf8(x->getAttributeValue(xmlNs, at)), "3");
+    while (x->next() != VxXmlParser::END_DOCUMENT) {
+    }
 }
 
 TEST_F(SerializerTest, CallOrderErrors) {
