@@ -252,6 +252,26 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
     }
 }
 
+namespace {
+
+// Adds the attributes of repeated html, head or body start tags (HTML) to the elements already
+// open that they belong to; `p` is the innermost open node. An attribute the element has keeps
+// its value.
+void mergeHtmlAttributes(VxNode* p, XmlParserImpl* xp) {
+    std::vector<VxElement*> open; // the open elements, innermost first
+    for (VxNode* n = p; n; n = n->getParentNodeFast())
+        if (n->isElementNode()) open.push_back(static_cast<VxElement*>(n));
+    for (const XmlHtmlRecovery::MergedAttribute& a : xp->takeHtmlMergedAttributes()) {
+        if (a.depth < 1 || static_cast<size_t>(a.depth) > open.size()) continue;
+        VxElement* e = open[open.size() - static_cast<size_t>(a.depth)];
+        if (!e->hasAttributeNS(a.ns, a.local))
+            e->setAttributeEx(a.ns, a.prefix, a.local,
+                              UnicodeString(a.value.data(), static_cast<int32_t>(a.value.size())));
+    }
+}
+
+} // namespace
+
 VxNode* VxDocument::loadNextNode() {
     VxMutex guard(lock);
     return loadNextNodeLocked();
@@ -268,6 +288,8 @@ VxNode* VxDocument::loadNextNodeLocked() {
     const bool plainDocument = typeid(*this) == typeid(VxDocument);
     VxXmlParser::EventType ev = ps->next();
     for (;;) {
+        if (ownParser && static_cast<XmlParserImpl*>(ps)->hasHtmlMergedAttributes())
+            mergeHtmlAttributes(p, static_cast<XmlParserImpl*>(ps));
         if (skipDepth) {
             if (ev == VxXmlParser::END_TAG && ps->getDepth() == skipDepth) {
                 skipDepth = 0;

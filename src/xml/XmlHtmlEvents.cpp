@@ -374,6 +374,23 @@ bool XmlParserImpl::htmlRepeatedStartTag(VxName prefix, VxName local) {
     return repeated;
 }
 
+void XmlParserImpl::htmlKeepMergedAttributes(VxName local) {
+    // The repeated tag is on top of the stack; the element it merges into is further down (html
+    // and body never nest, so the first of that name is the one). A head that was closed takes
+    // nothing.
+    for (size_t i = 0; i + 1 < m_elements.size(); ++i) {
+        if (m_elements[i].local != local || !m_elements[i].prefix.isEmpty()) continue;
+        for (uint32_t a = 0; a < m_attrCount; ++a) {
+            const Attribute& at = m_attrs[a];
+            // A namespace declaration would move the open element or its content.
+            if (at.ns == m_xmlnsNs) continue;
+            m_htmlRecovery.merged.push_back(XmlHtmlRecovery::MergedAttribute{
+                static_cast<int>(i) + 1, at.ns, at.prefix, at.local, at.value});
+        }
+        return;
+    }
+}
+
 bool XmlParserImpl::htmlLiteralReference() {
     if (m_features[FEATURE_IGNORE_UNDEFINED_ENTITY]) return false;
     // m_cur is at the '&'. The name is looked at in place, as the reference reader would read it.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <vorncommon/values/VxName.h>
 
@@ -120,6 +121,7 @@ public:
         pending = NONE;
         endFoundOpen = false;
         headStarted = false;
+        merged.clear();
         m_open.clear();
     }
 
@@ -150,6 +152,18 @@ public:
     bool endFoundOpen = false;
     // The document has had its head (written or supplied): another head start tag is dropped.
     bool headStarted = false;
+
+    /// An attribute of a repeated html, head or body start tag, for the element of that name
+    /// already open at `depth` (1 for the root). Its start tag was reported before, so only a
+    /// document loader can add it; one reading events alone never sees it.
+    struct MergedAttribute {
+        int depth;
+        VxName ns;
+        VxName prefix;
+        VxName local;
+        std::u16string value;
+    };
+    std::vector<MergedAttribute> merged;
 
 private:
     std::unordered_map<VxNameEnum, Tag> m_tags; // filled on first use

@@ -180,6 +180,12 @@ public:
     VxName attributeNameAt(size_t i) const { return m_attrs[i].local; }
     VxName attributePrefixAt(size_t i) const { return m_attrs[i].prefix; }
     const std::u16string& attributeValueAt(size_t i) const { return m_attrs[i].value; }
+    /// Attributes of repeated html, head or body start tags in HTML, waiting to be added to
+    /// the elements already open (the loader takes them after each event).
+    bool hasHtmlMergedAttributes() const { return !m_htmlRecovery.merged.empty(); }
+    std::vector<XmlHtmlRecovery::MergedAttribute> takeHtmlMergedAttributes() {
+        return std::move(m_htmlRecovery.merged);
+    }
     /// Fast access to the current token's text without building a UnicodeString.
     const char16_t* textData() const { return m_lent ? m_lent : m_text.data() + m_textMark; }
     size_t textLength() const { return m_lent ? m_lentLength : m_text.size() - m_textMark; }
@@ -356,6 +362,7 @@ private:
     /// A start tag of html, head or body that HTML merges into the element already open (or,
     /// for head, already past) instead of nesting it: reported, and true.
     bool htmlRepeatedStartTag(VxName prefix, VxName local);
+    void htmlKeepMergedAttributes(VxName local);
     /// In token mode at '&': an undefined named reference is read as the text it was written
     /// as. True when it was.
     bool htmlLiteralReference();

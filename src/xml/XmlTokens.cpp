@@ -435,6 +435,7 @@ bool XmlParserImpl::readStartTag() {
     if (m_html && htmlRepeatedStartTag(prefix, local)) {
         // Read as any start tag (its errors are reported), then taken back out.
         readStartTagRest(savedNoPop, prefix, local);
+        htmlKeepMergedAttributes(local);
         popElement();
         m_attrCount = 0;
         m_emptyElement = false;

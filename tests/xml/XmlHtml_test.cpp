@@ -400,6 +400,45 @@ TEST(XmlHtml, HeadContentAndRepeatedDocumentElements) {
     }
 }
 
+// Loaded into a document, a repeated html or body start tag adds the attributes the open element
+// lacks, as HTML readers do; those it has keep their values, and namespace declarations are not
+// taken over. A head that was closed takes nothing. In pull mode they arrive when the loader
+// reaches the repeated tag.
+TEST(XmlHtml, RepeatedStartTagsAddTheirAttributesToTheOpenElement) {
+    const struct {
+        const char* doc;
+        const char* xhtml; // the saved document from its root on
+    } cases[] = {
+        {"<html lang=de><body class=a><p>x</p><body id=b class=c><html lang=en dir=rtl "
+         "xmlns:q=urn:q>y",
+         "<html lang=\"de\" dir=\"rtl\" xmlns=\"http://www.w3.org/1999/xhtml\"><body "
+         "class=\"a\" id=\"b\"><p>x</p>y</body></html>"},
+        {"<head><title>t</title></head><head id=h><body>z",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>z</body>"
+         "</html>"},
+    };
+    for (const auto& c : cases) {
+        for (bool pull : {false, true}) {
+            VxPtr<VxDocument> doc(new VxDocument());
+            Collected w;
+            VxXmlParser* p = doc->getParser();
+            p->setParserType(VxName(u"html"), VxName(u"html"));
+            p->setCallbackError(&collect, &w);
+            std::istringstream in(c.doc);
+            if (pull) doc->setPullMode(true);
+            doc->load(in);
+            if (pull) doc->getDocumentElement()->getInnerText(); // loads the rest
+            std::ostringstream out;
+            doc->save(out, nullptr, u"UTF-8");
+            std::string xhtml = out.str();
+            xhtml.erase(0, xhtml.find("<html"));
+            while (!xhtml.empty() && (xhtml.back() == '\n' || xhtml.back() == '\r'))
+                xhtml.pop_back();
+            EXPECT_EQ(xhtml, c.xhtml) << c.doc << (pull ? " (pull)" : "");
+        }
+    }
+}
+
 // In token mode an undefined named reference in HTML is text as written, as it is in event mode.
 TEST(XmlHtml, TokenModeKeepsUndefinedReferences) {
     std::istringstream in;
