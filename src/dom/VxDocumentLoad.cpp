@@ -3,7 +3,6 @@
 
 #include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <vorncommon/dom/VxElement.h>
@@ -216,9 +215,23 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
                     break;
                 }
     } else {
-        std::unordered_set<uint64_t> seen;
-        seen.reserve(static_cast<size_t>(count));
-        for (int i = 0; unique && i < count; ++i) unique = seen.insert(key(i)).second;
+        // Open addressing over one flat array of keys: no allocation per attribute and half
+        // the memory of a node-based set, whose scattered nodes made a long tag's check miss
+        // the cache on nearly every insertion.
+        int bits = 6;
+        while ((size_t(1) << bits) < static_cast<size_t>(count) * 2) ++bits;
+        const size_t mask = (size_t(1) << bits) - 1;
+        // Marks a free slot. A tag whose key equals it is only taken for one with a repeat,
+        // and the general path below gives the same tree.
+        constexpr uint64_t kEmpty = ~uint64_t(0);
+        std::vector<uint64_t> slots(mask + 1, kEmpty);
+        for (int i = 0; unique && i < count; ++i) {
+            const uint64_t k = key(i);
+            size_t h = static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+            while (slots[h] != kEmpty && slots[h] != k) h = (h + 1) & mask;
+            unique = slots[h] != k;
+            slots[h] = k;
+        }
     }
     if (!unique) {
         std::unordered_map<uint64_t, int> first;

@@ -129,6 +129,44 @@ TEST(VxNodeStorage, RepeatedAttributesFromALenientParserReplace) {
               utf8(static_cast<VxElement*>(r->getFirstChild())->getAttribute(VxName(u"same"))));
 }
 
+// A lenient parser that folds attribute names to lower case, so that "a7" and "A7" repeat.
+class FoldingParser : public XmlParserImpl {
+public:
+    VxName getAttributeName(int i) override {
+        UnicodeString name = XmlParserImpl::getAttributeName(i).toString();
+        return VxName(name.toLower());
+    }
+};
+
+// Past the tag size whose names are compared pairwise: with and without a repeat, near the
+// start and at the end of the tag.
+TEST(VxNodeStorage, LongTagsKeepOrderAndTakeTheLastValueOfARepeat) {
+    struct Case {
+        int count;
+        int repeated; // -1: none
+    };
+    for (const Case c : {Case{33, -1}, Case{300, -1}, Case{33, 0}, Case{300, 7}, Case{300, 299}}) {
+        std::string xml = "<r";
+        for (int i = 0; i < c.count; ++i)
+            xml += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        if (c.repeated >= 0) xml += " A" + std::to_string(c.repeated) + "='x'";
+        xml += "/>";
+        VxPtr<VxDocument> doc(new VxDocument());
+        doc->setParser(new FoldingParser());
+        doc->loadXml(UnicodeString::fromUTF8(xml));
+        VxElement* r = doc->getDocumentElement();
+        ASSERT_TRUE(r) << c.count;
+        VxNamedNodeMap* map = r->getAttributes();
+        ASSERT_EQ(c.count, map->getLength()) << c.count << " " << c.repeated;
+        int i = 0;
+        for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a), ++i) {
+            EXPECT_EQ("a" + std::to_string(i), utf8(a->getNodeName().toString()));
+            EXPECT_EQ(i == c.repeated ? "x" : std::to_string(i), utf8(a->getText()))
+                << c.count << " " << c.repeated;
+        }
+    }
+}
+
 TEST(VxNodeStorage, LongTextAndValuesRoundTrip) {
     // Past the inline size of a string, past ICU's growth reserve, and with non-BMP text.
     for (int n : {27, 28, 200, 5000}) {
