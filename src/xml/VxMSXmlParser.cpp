@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 
 #include <vorncommon/common/VxString.h>
+#include <vorncommon/streams/VxGzipStream.h>
 
 #include "common/VxSystemError.h"
 #include "platform/VxXmlComponent.h"
@@ -38,6 +39,17 @@ std::string toUtf8(const UnicodeString& s) {
     std::string out;
     s.toUTF8String(out);
     return out;
+}
+
+// A document stored gzip'd is loaded decompressed; corrupt or truncated data is a stream
+// error, never a shorter document.
+void gunzip(std::string& bytes) {
+    if (bytes.size() < 2 || bytes[0] != '\x1f' || bytes[1] != '\x8b') return;
+    std::istringstream in(bytes);
+    VxGzipStream z(in);
+    std::string out((std::istreambuf_iterator<char>(z)), std::istreambuf_iterator<char>());
+    if (z.rdbuf()->hasError()) raiseIOError(IOERR_INPUT_STREAM, LOC_MSXML_PARSER);
+    bytes.swap(out);
 }
 
 } // namespace
@@ -128,6 +140,7 @@ void VxMSXmlParser::setInput(VxUri& uri, const UnicodeString& encoding, const Un
     if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_MSXML_PARSER, uri.toString());
     std::string bytes((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
     if (in->bad()) raiseIOError(IOERR_INPUT_STREAM, LOC_MSXML_PARSER);
+    gunzip(bytes);
     loaded.reset(new Loaded());
     load(uri.toString(), bytes, toUtf8(uri.toString()));
 }
@@ -149,6 +162,7 @@ void VxMSXmlParser::setInput(std::istream& stream, const UnicodeString& encoding
         std::ostringstream copy;
         copy << stream.rdbuf();
         bytes = copy.str();
+        gunzip(bytes);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) raiseIOError(IOERR_OUTPUT_STREAM, LOC_MSXML_PARSER);
     }

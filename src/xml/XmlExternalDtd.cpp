@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/VxSystemError.h"
+#include "xml/XmlCatalog.h"
 #include "xml/XmlChars.h"
 #include "xml/XmlDtdCache.h"
 
@@ -146,7 +147,8 @@ const XmlParserImpl::ExternalText* XmlParserImpl::externalEntityText(VxName name
     VxUri uri =
         base.isEmpty() ? VxUri(uniText(def.systemId)) : VxUri(VxUri(base), uniText(def.systemId));
     try {
-        std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
+        std::unique_ptr<std::istream> in(
+            XmlCatalog::openExternal(uniText(def.publicId), uniText(def.systemId), uri));
         if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.toString());
         if (in->peek() == std::char_traits<char>::eof() && !in->bad()) // an empty entity
             return &m_externalTexts.emplace(key, ExternalText{{}, uri.toString(), 1, 0})
@@ -181,7 +183,8 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
             return;
         }
         try {
-            std::unique_ptr<std::istream> in(uri.getStream(nullptr, nullptr, true));
+            std::unique_ptr<std::istream> in(
+                XmlCatalog::openExternal(uniText(publicId), uniText(systemId), uri));
             if (!in) raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.toString());
             auto entities = std::make_shared<XmlDtdEntities>();
             // An empty DTD declares nothing.
@@ -206,6 +209,7 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
                     XmlDtdEntities::Entity e;
                     e.name = u16(VxName(name).toString());
                     e.text = def.text;
+                    e.publicId = def.publicId;
                     e.external = def.external;
                     e.unparsed = def.unparsed;
                     // External entities of the DTD resolve against the DTD's own location.
@@ -238,6 +242,7 @@ void XmlParserImpl::copyDtdEntities(const XmlDtdEntities& dtd) {
             EntityDef def;
             def.text = e.text;
             def.systemId = e.systemId;
+            def.publicId = e.publicId;
             def.external = e.external;
             def.unparsed = e.unparsed;
             to.emplace(intern(e.name.data(), e.name.size()).getValue(), std::move(def));

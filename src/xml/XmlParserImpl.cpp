@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include <vorncommon/common/VxString.h>
+#include <vorncommon/streams/VxGzipStream.h>
+#include <vorncommon/streams/VxMemStream.h>
 
 #include "common/VxSystemError.h"
 
@@ -281,6 +283,7 @@ void XmlParserImpl::resetState(bool keepInput) {
 void XmlParserImpl::closeStream() {
     m_bytes.reset(nullptr);
     m_rawInput = nullptr;
+    m_gzipInput.reset();
     m_ownedInput.reset();
     m_inputOpen = false;
     m_frames.clear();
@@ -292,7 +295,24 @@ void XmlParserImpl::setInput(std::istream& stream, const UnicodeString& encoding
     closeStream();
     resetState(false);
     m_baseUri = baseUri;
-    openInput(&stream, false, encoding);
+    openInput(gunzipped(&stream), false, encoding);
+}
+
+std::istream* XmlParserImpl::gunzipped(std::istream* in) {
+    // A document stored gzip'd (.svgz, .xml.gz, a body sent without its Content-Encoding) is
+    // read decompressed; no XML text starts with the byte 1F. It is decompressed whole before
+    // parsing, so that corrupt or truncated data is a stream error and never parsed as a
+    // shorter or garbled document.
+    if (in->peek() != 0x1F) return in;
+    VxGzipStream z(*in);
+    auto plain = std::make_unique<VxMemStream>(nullptr, 65536);
+    char block[65536];
+    while (z.read(block, sizeof block) || z.gcount() > 0) plain->write(block, z.gcount());
+    if (z.rdbuf()->hasError() || !*plain) raiseIOError(IOERR_INPUT_STREAM, LOC_PARSER_SET_INPUT);
+    plain->clear();
+    plain->seekg(0);
+    m_gzipInput = std::move(plain);
+    return m_gzipInput.get();
 }
 
 void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
@@ -309,7 +329,7 @@ void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
     m_baseUri = baseUri.isEmpty() ? uri.getBaseString() : baseUri;
     // A charset the server declared stands in for a caller who requested no encoding; a
     // byte-order mark still overrides it.
-    openInput(m_ownedInput.get(), true, encoding.isEmpty() ? info.charset : encoding);
+    openInput(gunzipped(m_ownedInput.get()), true, encoding.isEmpty() ? info.charset : encoding);
 }
 
 void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) {

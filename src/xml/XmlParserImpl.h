@@ -236,6 +236,7 @@ private:
     struct EntityDef {
         std::u16string text;
         std::u16string systemId;
+        std::u16string publicId; // for the catalog look-up of an external entity
         bool external = false;
         bool unparsed = false;
     };
@@ -487,6 +488,8 @@ private:
     // ---- input ----
     std::istream* m_rawInput = nullptr;
     std::unique_ptr<std::istream> m_ownedInput;
+    std::unique_ptr<std::istream> m_gzipInput; // the decompressed text of a gzip'd input
+    std::istream* gunzipped(std::istream* in);
     XmlDecode::ByteInput m_bytes;
     std::u16string m_encodingName;
     bool m_bomSeen = false;
