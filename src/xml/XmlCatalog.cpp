@@ -15,6 +15,7 @@
 #include <vorncommon/xml/VxXmlUtil.h>
 
 #include "xml/XmlCatalog.h"
+#include "xml/XmlDtdCache.h"
 
 namespace VornCommon {
 
@@ -496,6 +497,8 @@ void VxXmlCatalog::setCatalogFiles(const std::vector<UnicodeString>& files) {
     p.hostList = true;
     p.hostFiles = files;
     ++p.generation;
+    // DTDs read through the catalogs in force so far may not be what the new ones name.
+    XmlDtdCache::clear();
 }
 
 void VxXmlCatalog::useDefaultCatalogFiles() {
@@ -504,12 +507,17 @@ void VxXmlCatalog::useDefaultCatalogFiles() {
     p.hostList = false;
     p.hostFiles.clear();
     ++p.generation;
+    // DTDs read through the catalogs in force so far may not be what the new ones name.
+    XmlDtdCache::clear();
 }
 
 void VxXmlCatalog::setEnabled(bool enabled) {
     Process& p = process();
     std::lock_guard<std::mutex> guard(p.lock);
+    if (p.enabled == enabled) return;
     p.enabled = enabled;
+    // DTDs read through the catalogs in force so far may not be what the new ones name.
+    XmlDtdCache::clear();
 }
 
 bool VxXmlCatalog::isEnabled() {
