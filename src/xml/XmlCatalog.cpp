@@ -27,6 +27,8 @@ const char kSystemCatalog[] = "/etc/xml/catalog";
 
 // Delegation and nextCatalog chains deeper than this are cut: real catalogs chain a few levels.
 constexpr int kMaxDepth = 32;
+// A catalog set reads at most this many files: chains that name ever new files are cut.
+constexpr size_t kMaxFiles = 1000;
 
 enum class Kind {
     PUBLIC,
@@ -161,6 +163,13 @@ struct VxXmlCatalog::Impl {
 
 void VxXmlCatalog::Impl::load(const UnicodeString& uri, int depth) {
     if (files.count(uri) != 0) return;
+    if (files.size() >= kMaxFiles) {
+        if (files.size() == kMaxFiles)
+            warnings.push_back(UnicodeString(u"XML catalog skipped: ") + uri +
+                               u" (too many catalog files)");
+        files[uri]; // an empty entry: reported once, never read
+        return;
+    }
     CatalogFile& file = files[uri];
     if (depth > kMaxDepth) return;
     UnicodeString why;
@@ -332,7 +341,11 @@ UnicodeString VxXmlCatalog::Impl::externalIn(const UnicodeString& file, const Un
                                              const UnicodeString& sys, Visited& visited,
                                              int depth) const {
     auto it = files.find(file);
-    if (it == files.end() || depth > kMaxDepth || !visited.insert(file).second)
+    // A catalog is consulted once per look-up for each combination of identifiers, so that
+    // loops and diamonds of chains cost no more than the catalogs they hold.
+    const UnicodeString key =
+        file + (pub.isEmpty() ? u"\n-" : u"\np") + (sys.isEmpty() ? u"-" : u"s");
+    if (it == files.end() || depth > kMaxDepth || !visited.insert(key).second)
         return UnicodeString();
     const std::vector<Entry>& entries = it->second.entries;
     if (!sys.isEmpty()) {
@@ -344,8 +357,7 @@ UnicodeString VxXmlCatalog::Impl::externalIn(const UnicodeString& file, const Un
         const std::vector<UnicodeString> d = delegates(entries, Kind::DELEGATE_SYSTEM, sys);
         if (!d.empty()) {
             // Delegation is final: only the delegate catalogs answer, for the system id alone.
-            Visited inner;
-            return external(d, UnicodeString(), sys, inner, depth + 1);
+            return external(d, UnicodeString(), sys, visited, depth + 1);
         }
     }
     if (!pub.isEmpty()) {
@@ -357,10 +369,7 @@ UnicodeString VxXmlCatalog::Impl::externalIn(const UnicodeString& file, const Un
             if (e.kind == Kind::DELEGATE_PUBLIC && (e.preferPublic || sys.isEmpty()))
                 usable.push_back(e);
         const std::vector<UnicodeString> d = delegates(usable, Kind::DELEGATE_PUBLIC, pub);
-        if (!d.empty()) {
-            Visited inner;
-            return external(d, pub, UnicodeString(), inner, depth + 1);
-        }
+        if (!d.empty()) return external(d, pub, UnicodeString(), visited, depth + 1);
     }
     for (const Entry& e : entries) {
         if (e.kind != Kind::NEXT_CATALOG) continue;
@@ -392,10 +401,7 @@ UnicodeString VxXmlCatalog::Impl::uriIn(const UnicodeString& file, const Unicode
         return e->target + UnicodeString(uri, e->match.length());
     if (const Entry* e = longest(entries, Kind::URI_SUFFIX, uri, true)) return e->target;
     const std::vector<UnicodeString> d = delegates(entries, Kind::DELEGATE_URI, uri);
-    if (!d.empty()) {
-        Visited inner;
-        return uriList(d, uri, inner, depth + 1);
-    }
+    if (!d.empty()) return uriList(d, uri, visited, depth + 1);
     for (const Entry& e : entries) {
         if (e.kind != Kind::NEXT_CATALOG) continue;
         UnicodeString r = uriIn(e.target, uri, visited, depth + 1);

@@ -115,6 +115,30 @@ TEST(XmlCatalog, NotACatalogAndNoFiles) {
     EXPECT_TRUE(none.getWarnings().empty());
 }
 
+// Catalogs that chain to ever new catalogs (each naming two more, by relative URIs that grow)
+// are cut after a bounded number of files, and a look-up through them stays bounded too.
+TEST_F(Catalogs, ChainsNamingNewCatalogsAreCut) {
+    struct Fanout : VxUriReferenceResolver2 {
+        int calls = 0;
+        bool resolve(const char16_t*, WriteFunction write, void* context) override {
+            static const char text[] =
+                "<catalog xmlns='urn:oasis:names:tc:entity:xmlns:xml:catalog'>"
+                "<delegatePublic publicIdStartString='-//' catalog='c/x.xml'/>"
+                "<delegatePublic publicIdStartString='-//' catalog='d/x.xml'/>"
+                "<nextCatalog catalog='a/x.xml'/><nextCatalog catalog='b/x.xml'/></catalog>";
+            ++calls;
+            write(sizeof text - 1, text, context);
+            return true;
+        }
+    } resolver;
+    VxUri::setUriReferenceResolver2(&resolver);
+    VxXmlCatalog c({u("file:///vx-fanout/x.xml")});
+    EXPECT_LE(resolver.calls, 1000);
+    ASSERT_FALSE(c.getWarnings().empty());
+    EXPECT_NE(utf8(c.getWarnings().back()).find("too many catalog files"), std::string::npos);
+    EXPECT_TRUE(c.resolveExternal(u("-//Vx//DTD None//EN"), u("none.dtd")).isEmpty());
+}
+
 TEST_F(Catalogs, EnvironmentAndHostList) {
     const char* saved = std::getenv("XML_CATALOG_FILES");
     const std::string savedText = saved ? saved : "";
