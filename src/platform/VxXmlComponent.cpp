@@ -51,9 +51,9 @@ xmlParserInputPtr entityLoader(const char* url, const char* id, xmlParserCtxtPtr
     UnicodeString message;
     VxUri uri(UnicodeString::fromUTF8(url));
     // The host's resolver, then the XML catalog, then the URI as written.
-    std::unique_ptr<std::istream> in(XmlCatalog::openExternal(
-        id ? UnicodeString::fromUTF8(id) : UnicodeString(), UnicodeString::fromUTF8(url), uri,
-        &message));
+    std::unique_ptr<std::istream> in(
+        XmlCatalog::openExternal(id ? UnicodeString::fromUTF8(id) : UnicodeString(),
+                                 UnicodeString::fromUTF8(url), uri, &message));
     std::string bytes;
     if (!in || !readAll(*in, bytes)) {
         LoadError& e = *scope->error;

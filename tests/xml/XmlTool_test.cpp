@@ -128,9 +128,12 @@ TEST(XmlTool, LoadOutputTargets) {
             pollfd p{rfd, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
             const ssize_t n = read(rfd, buf, sizeof buf);
-            if (n > 0) fromFifo.append(buf, static_cast<size_t>(n));
-            else if (!fromFifo.empty()) break; // the writer closed
-            else usleep(10000);             // no writer yet
+            if (n > 0)
+                fromFifo.append(buf, static_cast<size_t>(n));
+            else if (!fromFifo.empty())
+                break; // the writer closed
+            else
+                usleep(10000); // no writer yet
         }
     });
     r = vxtest::runVxtool("load '" + in + "' -o '" + fifo + "'");
@@ -179,21 +182,21 @@ TEST(XmlTool, DtdSwitches) {
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("vx-absent.dtd"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("--ignore-dtd-failure"), std::string::npos) << r.output;
-        for (const std::string& ok : {catalog, std::string("--ignore-dtd-failure --no-catalog"),
-                                      std::string("--no-dtd --no-catalog"),
-                                      "--dtd-defaults " + catalog}) {
+        for (const std::string& ok :
+             {catalog, std::string("--ignore-dtd-failure --no-catalog"),
+              std::string("--no-dtd --no-catalog"), "--dtd-defaults " + catalog}) {
             r = vxtest::runVxtool(cmd + " " + ok + " '" + doc + "'");
             EXPECT_EQ(r.status, 0) << ok << "\n" << r.output;
         }
         // A broken catalog is a warning, and the next one still answers.
-        r = vxtest::runVxtool(cmd + " --catalog '" + data + "broken.xml' " + catalog + " '" +
-                              doc + "'");
+        r = vxtest::runVxtool(cmd + " --catalog '" + data + "broken.xml' " + catalog + " '" + doc +
+                              "'");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("warning: XML catalog skipped:"), std::string::npos) << r.output;
     }
     vxtest::ToolRun help = vxtest::runVxtool("--help");
-    for (const char* s : {"--no-dtd", "--ignore-dtd-failure", "--catalog FILE", "--no-catalog",
-                          "--dtd-defaults"})
+    for (const char* s :
+         {"--no-dtd", "--ignore-dtd-failure", "--catalog FILE", "--no-catalog", "--dtd-defaults"})
         EXPECT_NE(help.output.find(s), std::string::npos) << s;
     std::remove(doc.c_str());
 }

@@ -29,10 +29,10 @@ void printWarnings(const VornCommon::VxError& e, void* user);
 
 /// The DTD and catalog switches that load and parse share.
 struct DtdOptions {
-    bool noDtd = false;            // --no-dtd
-    bool ignoreDtdFailure = false; // --ignore-dtd-failure
-    bool noCatalog = false;        // --no-catalog
-    bool dtdDefaults = false;      // --dtd-defaults
+    bool noDtd = false;                // --no-dtd
+    bool ignoreDtdFailure = false;     // --ignore-dtd-failure
+    bool noCatalog = false;            // --no-catalog
+    bool dtdDefaults = false;          // --dtd-defaults
     std::vector<std::string> catalogs; // --catalog FILE, repeatable
 
     static const char* const USAGE;
