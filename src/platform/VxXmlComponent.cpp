@@ -19,6 +19,7 @@
 
 #include <vorncommon/uri/VxUri.h>
 
+#include "xml/XmlCatalog.h"
 #include "xml/XmlLimits.h"
 
 namespace VornCommon {
@@ -139,7 +140,10 @@ xmlParserInputPtr entityLoader(const char* url, const char* id, xmlParserCtxtPtr
     if (!scope->externals || url == nullptr) return nullptr;
     UnicodeString message;
     VxUri uri(UnicodeString::fromUTF8(url));
-    std::unique_ptr<std::istream> in(uri.getStream(nullptr, &message, true));
+    // The host's resolver, then the XML catalog, then the URI as written.
+    std::unique_ptr<std::istream> in(
+        XmlCatalog::openExternal(id ? UnicodeString::fromUTF8(id) : UnicodeString(),
+                                 UnicodeString::fromUTF8(url), uri, &message));
     std::string bytes;
     const ReadResult read = in ? readAll(*in, bytes, scope->budget) : ReadResult::Failed;
     if (read != ReadResult::Complete) {
@@ -166,7 +170,13 @@ xmlParserInputPtr entityLoader(const char* url, const char* id, xmlParserCtxtPtr
         return nullptr;
     }
     // Relative references inside the resource resolve against it.
-    input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+    const std::string opened = [&] {
+        std::string o;
+        uri.toString().toUTF8String(o);
+        return o;
+    }();
+    input->filename =
+        reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(opened.c_str())));
     return input;
 }
 

@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 
 #include <vorncommon/common/VxString.h>
+#include <vorncommon/streams/VxGzipStream.h>
 
 #include "common/VxSystemError.h"
 #include "platform/VxXmlComponent.h"
@@ -39,6 +40,20 @@ std::string toUtf8(const UnicodeString& s) {
     s.toUTF8String(out);
     return out;
 }
+
+// A document stored gzip'd is loaded decompressed (the component holds the whole text anyway).
+// False for corrupt or truncated data: a failed load, never a shorter document.
+bool gunzip(std::string& bytes) {
+    if (bytes.size() < 2 || bytes[0] != '\x1f' || bytes[1] != '\x8b') return true;
+    std::istringstream in(bytes);
+    VxGzipStream z(in);
+    std::string out((std::istreambuf_iterator<char>(z)), std::istreambuf_iterator<char>());
+    if (z.rdbuf()->hasError()) return false;
+    bytes.swap(out);
+    return true;
+}
+
+const char16_t kCorruptCompressedData[] = u"Corrupt or truncated compressed data";
 
 } // namespace
 
@@ -142,6 +157,10 @@ void VxMSXmlParser::setInput(VxUri& uri, const UnicodeString& encoding, const Un
         failLoad(UnicodeString(u"Cannot read '") + uri.toString() + u"'" +
                      (why.isEmpty() ? UnicodeString() : u" (" + why + u")"),
                  -1, -1);
+    if (!gunzip(bytes))
+        failLoad(UnicodeString(u"Cannot read '") + uri.toString() + u"' (" +
+                     kCorruptCompressedData + u")",
+                 -1, -1);
     loaded.reset(new Loaded());
     load(uri.toString(), bytes, toUtf8(fetched.toString()));
 }
@@ -162,6 +181,10 @@ void VxMSXmlParser::setInput(std::istream& stream, const UnicodeString& encoding
         std::ostringstream copy;
         copy << stream.rdbuf();
         bytes = copy.str();
+        if (!stream.bad() && !gunzip(bytes))
+            failLoad(UnicodeString(u"Cannot read the input stream (") + kCorruptCompressedData +
+                         u")",
+                     -1, -1);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) raiseIOError(IOERR_OUTPUT_STREAM, LOC_MSXML_PARSER);
     }

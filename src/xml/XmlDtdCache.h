@@ -17,6 +17,7 @@ struct XmlDtdEntities {
         std::u16string name;
         std::u16string text;
         std::u16string systemId;
+        std::u16string publicId;
         bool external = false;
         bool unparsed = false;
     };

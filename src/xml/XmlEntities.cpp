@@ -575,8 +575,7 @@ void XmlParserImpl::readEntityDecl() {
             return;
         }
     } else {
-        std::u16string pub;
-        if (!readExternalId(pub, def.systemId, true)) {
+        if (!readExternalId(def.publicId, def.systemId, true)) {
             report(XERR_EXTERNAL_ID, uniText(nameText));
             skipRest();
             return;

@@ -9,6 +9,7 @@
 #include <streambuf>
 
 #include "common/VxSystemError.h"
+#include "xml/XmlCatalog.h"
 #include "xml/XmlChars.h"
 #include "xml/XmlDtdCache.h"
 #include "xml/XmlLimits.h"
@@ -191,7 +192,8 @@ const XmlParserImpl::ExternalText* XmlParserImpl::externalEntityText(VxName name
     std::unique_ptr<CappedStreamBuf> capped;
     try {
         UnicodeString why;
-        std::unique_ptr<std::istream> in(uri.getStream(nullptr, &why, true));
+        std::unique_ptr<std::istream> in(
+            XmlCatalog::openExternal(uniText(def.publicId), uniText(def.systemId), uri, &why));
         if (!in)
             raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM, uri.describeFailure(why));
         if (in->peek() == std::char_traits<char>::eof() && !in->bad()) // an empty entity
@@ -243,7 +245,8 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
         std::unique_ptr<CappedStreamBuf> capped;
         try {
             UnicodeString why;
-            std::unique_ptr<std::istream> in(uri.getStream(nullptr, &why, true));
+            std::unique_ptr<std::istream> in(
+                XmlCatalog::openExternal(uniText(publicId), uniText(systemId), uri, &why));
             if (!in)
                 raiseIOError(IOERR_CANNOT_OPEN_FILE, LOC_PARSER_PUSH_STREAM,
                              uri.describeFailure(why));
@@ -277,6 +280,7 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
                     XmlDtdEntities::Entity e;
                     e.name = u16(VxName(name).toString());
                     e.text = def.text;
+                    e.publicId = def.publicId;
                     e.external = def.external;
                     e.unparsed = def.unparsed;
                     // External entities of the DTD resolve against the DTD's own location.
@@ -317,6 +321,7 @@ void XmlParserImpl::copyDtdEntities(const XmlDtdEntities& dtd) {
             EntityDef def;
             def.text = e.text;
             def.systemId = e.systemId;
+            def.publicId = e.publicId;
             def.external = e.external;
             def.unparsed = e.unparsed;
             to.emplace(intern(e.name.data(), e.name.size()).getValue(), std::move(def));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <vorncommon/common/VxString.h>
+#include <vorncommon/streams/VxGzipStream.h>
 
 #include "common/VxSystemError.h"
 
@@ -283,6 +284,8 @@ void XmlParserImpl::resetState(bool keepInput) {
 void XmlParserImpl::closeStream() {
     m_bytes.reset(nullptr);
     m_rawInput = nullptr;
+    m_gzipInput.reset();
+    m_gzipSource = nullptr;
     m_ownedInput.reset();
     m_inputOpen = false;
     m_frames.clear();
@@ -294,7 +297,32 @@ void XmlParserImpl::setInput(std::istream& stream, const UnicodeString& encoding
     closeStream();
     resetState(false);
     m_baseUri = baseUri;
-    openInput(&stream, false, encoding);
+    openInput(gunzipped(&stream), false, encoding);
+}
+
+std::istream* XmlParserImpl::gunzipped(std::istream* in) {
+    // A document stored gzip'd (.svgz, .xml.gz, a body sent without its Content-Encoding) is
+    // read through the decompressor; no XML text starts with the byte 1F. Corrupt or truncated
+    // data leaves the decompressor bad, which the parser reports as a failed stream (0x1006),
+    // never as a shorter document.
+    if (in->peek() != 0x1F) return in;
+    m_gzipSource = in;
+    m_gzipInput = std::make_unique<VxGzipStream>(*in);
+    return m_gzipInput.get();
+}
+
+bool XmlParserImpl::gzipInputCorrupt() {
+    // Garbage decoded before zlib noticed the damage may read as a syntax error: whether the
+    // data is damaged is decided by reading on (discarding, within a bound) before an error is
+    // blamed on the document.
+    if (!m_gzipInput) return false;
+    constexpr std::streamsize kMaxLookAhead = 256 << 20;
+    char block[16384];
+    std::streamsize seen = 0;
+    while (!m_gzipInput->rdbuf()->hasError() && seen < kMaxLookAhead &&
+           (m_gzipInput->read(block, sizeof block) || m_gzipInput->gcount() > 0))
+        seen += m_gzipInput->gcount();
+    return m_gzipInput->rdbuf()->hasError();
 }
 
 void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
@@ -312,7 +340,8 @@ void XmlParserImpl::setInput(VxUri& uri, const UnicodeString& encoding,
     m_baseUri = baseUri.isEmpty() ? uri.getBaseString() : baseUri;
     // A charset the server declared stands in for a caller who requested no encoding; a
     // byte-order mark still overrides it.
-    openInput(m_ownedInput.get(), true, encoding.isEmpty() ? htmlServerCharset(info) : encoding);
+    openInput(gunzipped(m_ownedInput.get()), true,
+              encoding.isEmpty() ? htmlServerCharset(info) : encoding);
 }
 
 void XmlParserImpl::setStreamType(const VxUri::ContentInfo* info, const UnicodeString& extension) {
@@ -333,8 +362,15 @@ void XmlParserImpl::rewind() {
     UnicodeString base = m_baseUri;
     std::u16string enc = m_encodingName;
     int kind = m_bytes.kind();
-    raw->clear();
-    raw->seekg(0);
+    if (m_gzipInput) {
+        // Decompression starts again from the source's start.
+        m_gzipSource->clear();
+        m_gzipInput = std::make_unique<VxGzipStream>(*m_gzipSource);
+        raw = m_gzipInput.get();
+    } else {
+        raw->clear();
+        raw->seekg(0);
+    }
     resetState(true);
     m_inputUri.remove();
     m_baseUri = base;
@@ -365,6 +401,8 @@ void XmlParserImpl::report(unsigned short code, const UnicodeString& a1, const U
         m_callback(e, m_callbackUser);
         return;
     }
+    if (!(code & VX_ERROR_WARNING_BIT) && gzipInputCorrupt())
+        raiseIOError(IOERR_INPUT_STREAM, LOC_PARSER_CHECK_STREAM);
     UnicodeString pos = getPositionDescription();
     if (!pos.isEmpty()) {
         msg += char16_t(0x0A);

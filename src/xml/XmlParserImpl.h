@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <vorncommon/dom/NamespaceManager.h>
+#include <vorncommon/streams/VxGzipStream.h>
 
 #include "xml/XmlDtdCache.h"
 #include "xml/XmlEntitySets.h"
@@ -246,6 +247,7 @@ private:
     struct EntityDef {
         std::u16string text;
         std::u16string systemId;
+        std::u16string publicId; // for the catalog look-up of an external entity
         bool external = false;
         bool unparsed = false;
     };
@@ -511,6 +513,10 @@ private:
     // ---- input ----
     std::istream* m_rawInput = nullptr;
     std::unique_ptr<std::istream> m_ownedInput;
+    std::unique_ptr<VxGzipStream> m_gzipInput; // the decompressor of a gzip'd input
+    std::istream* m_gzipSource = nullptr;      // what it decompresses
+    std::istream* gunzipped(std::istream* in);
+    bool gzipInputCorrupt();
     XmlDecode::ByteInput m_bytes;
     std::u16string m_encodingName;
     bool m_bomSeen = false;

@@ -29,6 +29,14 @@ void printUsage(std::FILE* out) {
     std::sort(commands.begin(), commands.end(),
               [](const Command& a, const Command& b) { return std::string(a.name) < b.name; });
     for (const Command& c : commands) std::fprintf(out, "  %s\n", c.usage);
+    std::fprintf(out,
+                 "\nDTD switches of load and parse:\n"
+                 "  --no-dtd              read no external DTD (feature 0)\n"
+                 "  --ignore-dtd-failure  go on without a DTD that cannot be read (feature 3)\n"
+                 "  --catalog FILE        consult this XML catalog first (repeatable)\n"
+                 "  --no-catalog          consult no XML catalog\n"
+                 "  --dtd-defaults        apply the DTD's attribute defaults (feature 6)\n"
+                 "XML catalogs: /etc/xml/catalog, or the files in XML_CATALOG_FILES.\n");
 }
 } // namespace
 
