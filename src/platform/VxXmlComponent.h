@@ -26,9 +26,12 @@ bool available();
 /// Parses `bytes` (URL `url`, against which relative references resolve) into a tree. With
 /// `externals`, the external DTD and external entities are loaded (through VxUri::getStream)
 /// and substituted; without, nothing outside `bytes` is read. The component's own limits stay on.
+/// With `attributeDefaults`, the document type's attribute defaults are supplied (declared
+/// namespace defaults and token normalisation the component applies in any case).
 /// Returns null with `error` filled when the document does not load; a load that needed an
 /// external resource that could not be fetched also fails (error.externalFailed).
-_xmlDoc* load(const std::string& bytes, const std::string& url, bool externals, LoadError& error);
+_xmlDoc* load(const std::string& bytes, const std::string& url, bool externals, LoadError& error,
+              bool attributeDefaults = true);
 
 /// Frees a tree made by load().
 void freeDocument(_xmlDoc* document);

@@ -20,7 +20,9 @@ namespace VornCommon {
 /// merges adjacent text and CDATA sections into one TEXT event. External DTDs and entities are
 /// loaded and substituted (feature 0 off) only through VxUri::getStream, so host resolvers and
 /// the library's HTTP rules apply; the component never reaches a file or the network itself.
-/// Only features 0 and 3 are kept. Errors are thrown at once (no error callback): 0x1881 when
+/// Only features 0, 3 and 6 are kept; with feature 6 the document type's attribute defaults are
+/// supplied (the component applies declared namespace defaults and token normalisation in any
+/// case). Errors are thrown at once (no error callback): 0x1881 when
 /// the component cannot be created, 0x1883 with the component's reason when the document does
 /// not load, 0x1003 when the resource yields no stream. Used by one thread at a time.
 class VxMSXmlParser : public VxXmlParser {
@@ -119,6 +121,7 @@ private:
     VxPtr<NamespaceManager> namespaces;
     bool featureSkipDocType = false;
     bool featureIgnoreDtdFailure = false;
+    bool featureAttributeDefaults = false;
     EventType eventType = START_DOCUMENT;
     int errorLine = -1;
     int errorColumn = -1;
