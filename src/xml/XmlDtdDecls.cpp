@@ -277,7 +277,8 @@ void XmlParserImpl::applyAttributeDefaults(const XmlAttrDefaults::Element& decls
         for (size_t i = 0; i < count && !present; ++i)
             present = m_attrs[i].local == d.local && m_attrs[i].prefix == d.prefix;
         if (present) continue;
-        const bool nsDecl = d.prefix == m_xmlnsName || (d.prefix.isEmpty() && d.local == m_xmlnsName);
+        const bool nsDecl =
+            d.prefix == m_xmlnsName || (d.prefix.isEmpty() && d.local == m_xmlnsName);
         if (nsDecl) {
             // A default that binds a prefix as it is bound already declares nothing.
             int32_t bound = m_defaultBinding;

@@ -601,8 +601,8 @@ void XmlParserImpl::bindNamespace(Attribute& a) {
     b.uri = a.value.empty() ? VxName() : intern(a.value.data(), a.value.size());
     // "xml" binds only its own namespace and no other prefix may; "xmlns" and its namespace are
     // never bound.
-    if (namespaceChecks() && (bound == m_xmlnsName || b.uri == m_xmlnsNs ||
-                              (bound == m_xmlName) != (b.uri == m_xmlNs)))
+    if (namespaceChecks() &&
+        (bound == m_xmlnsName || b.uri == m_xmlnsNs || (bound == m_xmlName) != (b.uri == m_xmlNs)))
         report(XERR_RESERVED_NAMESPACE, a.prefix.isEmpty()
                                             ? a.local.toString()
                                             : a.prefix.toString() + u":" + a.local.toString());
