@@ -3,8 +3,11 @@
 // resolved) and normalise tokenized values; off, they change nothing.
 #include <gtest/gtest.h>
 
+#include <ftw.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -73,6 +76,33 @@ std::string ownFile(const std::string& path, bool defaults) {
 std::string walkedFile(const std::string& path, bool defaults) {
     VxPtr<VxMSXmlParser> p(new VxMSXmlParser());
     return parseFile(*p, path, defaults);
+}
+
+const char kSvg10Dtd[] = "/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-SVG-20010904/svg10.dtd";
+
+// Serves the SVG 1.0 DTD's web address from the copy a system package installs.
+struct Svg10DtdResolver : VxUriReferenceResolver2 {
+    bool resolve(const char16_t* uri, WriteFunction write, void* context) override {
+        const std::string u = utf8(UnicodeString(uri));
+        if (u.size() < 10 || u.compare(u.size() - 10, 10, "/svg10.dtd") != 0 ||
+            u.compare(0, 20, "http://www.w3.org/TR") != 0)
+            return false;
+        const std::string bytes = xmltest::readFile(kSvg10Dtd);
+        write(bytes.size(), bytes.data(), context);
+        return true;
+    }
+};
+
+std::vector<std::string>* g_svgFiles = nullptr;
+
+int collectSvg10(const char* path, const struct stat*, int type, struct FTW*) {
+    const size_t n = std::strlen(path);
+    if (type != FTW_F || n < 4 || std::strcmp(path + n - 4, ".svg") != 0) return 0;
+    char head[400] = {};
+    std::ifstream(path, std::ios::binary).read(head, sizeof head - 1);
+    if (std::strstr(head, "//DTD SVG 1.0//") || std::strstr(head, "//DTD SVG 20010904//"))
+        g_svgFiles->push_back(path);
+    return 0;
 }
 
 } // namespace
@@ -223,4 +253,38 @@ TEST(XmlAttrDefaults, Svg10DtdSuppliesTheNamespace) {
     EXPECT_NE(own.find("xlink:href{http://www.w3.org/1999/xlink}=#r"), std::string::npos) << own;
     EXPECT_EQ(own, walkedFile(path, true));
     std::remove(path.c_str());
+}
+
+// The SVG 1.0 files that installed packages ship (the DocBook stylesheets' callouts have no
+// xmlns of their own), with the DTD's web address served from the installed copy: with feature
+// 6 both parsers put them in the SVG namespace and report the same events.
+TEST(XmlAttrDefaults, InstalledSvg10Files) {
+    if (!std::ifstream(kSvg10Dtd)) GTEST_SKIP() << "no SVG 1.0 DTD at " << kSvg10Dtd;
+    std::vector<std::string> files;
+    g_svgFiles = &files;
+    nftw("/usr/share/xml", collectSvg10, 16, FTW_PHYS);
+    g_svgFiles = nullptr;
+    if (files.empty()) GTEST_SKIP() << "no SVG 1.0 files under /usr/share/xml";
+    XmlDtdCache::clear();
+    Svg10DtdResolver resolver;
+    VxUriReferenceResolver2* previous = VxUri::setUriReferenceResolver2(&resolver);
+    const std::string root = "<svg{" + std::string(kSvgNs) + "}";
+    int inNamespace = 0, agree = 0, offWithout = 0;
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        try {
+            const std::string own = ownFile(f, true);
+            inNamespace += own.compare(0, root.size(), root) == 0;
+            agree += own == walkedFile(f, true);
+            EXPECT_EQ(own, walkedFile(f, true));
+            offWithout += ownFile(f, false).compare(0, 6, "<svg{}") == 0;
+        } catch (const VxError& e) {
+            ADD_FAILURE() << utf8(e.getMessage());
+        }
+    }
+    VxUri::setUriReferenceResolver2(previous);
+    EXPECT_EQ(inNamespace, static_cast<int>(files.size()));
+    std::printf("[SVG 1.0 files] %zu: in the SVG namespace with feature 6 %d (without it %d "
+                "have none), both parsers agree on %d\n",
+                files.size(), inNamespace, offWithout, agree);
 }
