@@ -6,6 +6,9 @@
 // BM_PullRatios/<input> runs all four in turn within each round and reports ratios of median
 // thread CPU times as counters: vs_expat and vs_libxml2_reader (the peer's time over ours: above
 // 1 means ours is faster) and over_floor (our time over the conversion's).
+//
+// BM_AttrDefaults/<input> runs ours with attribute defaults (feature 6) off and on in turn and
+// reports on_over_off, the ratio of their median thread CPU times.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -40,10 +43,11 @@ const std::string& document(const char* name) {
 
 // Ours from a stream the caller built (building it copies the bytes; the peers read the same
 // memory without a copy).
-size_t runOurs(std::istream& in) {
+size_t runOurs(std::istream& in, bool attributeDefaults = false) {
     size_t sink = 0;
     VxPtr<VxXmlParser> p(new XmlParserImpl());
     p->setFeature(VxXmlParser::FEATURE_SKIP_DOCTYPE, true);
+    if (attributeDefaults) p->setFeature(VxXmlParser::FEATURE_DTD_ATTRIBUTE_DEFAULTS, true);
     p->setInput(in, UnicodeString(), UnicodeString());
     for (;;) {
         VxXmlParser::EventType t = p->next();
@@ -223,6 +227,29 @@ void BM_PullRatios(benchmark::State& state, const char* name) {
                             static_cast<int64_t>(bytes.size()));
 }
 
+void BM_AttrDefaults(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    std::vector<double> off, on;
+    size_t sink = 0;
+    for (auto _ : state) {
+        std::istringstream a(bytes), b(bytes);
+        double t0 = BenchInputs::cpuSeconds();
+        sink += runOurs(a, false);
+        double t1 = BenchInputs::cpuSeconds();
+        off.push_back(t1 - t0);
+        state.SetIterationTime(off.back());
+        t0 = BenchInputs::cpuSeconds();
+        sink += runOurs(b, true);
+        t1 = BenchInputs::cpuSeconds();
+        on.push_back(t1 - t0);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["on_over_off"] = BenchInputs::median(on) / BenchInputs::median(off);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+}
+
 void registerAll() {
     using Fn = void (*)(benchmark::State&, const char*);
     const std::pair<const char*, Fn> perInput[] = {
@@ -243,6 +270,11 @@ void registerAll() {
         const size_t size = stat(in.path, &st) == 0 ? static_cast<size_t>(st.st_size) : 50u << 20;
         benchmark::RegisterBenchmark((std::string("BM_PullRatios/") + in.label).c_str(),
                                      &BM_PullRatios, in.path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(BenchInputs::roundsFor(size) * 2 + 1);
+        benchmark::RegisterBenchmark((std::string("BM_AttrDefaults/") + in.label).c_str(),
+                                     &BM_AttrDefaults, in.path)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(BenchInputs::roundsFor(size) * 2 + 1);

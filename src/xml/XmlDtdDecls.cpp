@@ -290,6 +290,9 @@ void XmlParserImpl::applyAttributeDefaults(const XmlAttrDefaults::Element& decls
             if (bound >= 0 ? m_bindings[static_cast<size_t>(bound)].uri == uri : uri.isEmpty())
                 continue;
         }
+        // Supplied text counts against the expansion limit as an entity's does: a long default
+        // on many short tags would multiply the input as entities can.
+        if (!chargeExpansion(d.value.size(), d.local, false)) return;
         if (count == m_attrs.size()) m_attrs.emplace_back();
         Attribute& a = m_attrs[count++];
         a.prefix = d.prefix;

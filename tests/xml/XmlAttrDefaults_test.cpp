@@ -209,6 +209,21 @@ TEST(XmlAttrDefaults, DeclarationsDoNotOutliveTheirDocument) {
     EXPECT_EQ(events(*p), "<e{}></e>");
 }
 
+// A long default on many short tags would multiply the input: the supplied text counts against
+// the limit that bounds entity expansion.
+TEST(XmlAttrDefaults, SuppliedTextCountsAgainstTheExpansionLimit) {
+    std::string xml = "<!DOCTYPE r [<!ATTLIST e a CDATA '" + std::string(65536, 'x') + "'>]><r>";
+    for (int i = 0; i < 1000; ++i) xml += "<e/>";
+    xml += "</r>";
+    EXPECT_NO_THROW(parseText(xml, false));
+    try {
+        parseText(xml, true);
+        ADD_FAILURE() << "no error";
+    } catch (const VxError& e) {
+        EXPECT_EQ(e.getErrorCode(), 0x1838);
+    }
+}
+
 // The external subset's declarations come after the internal subset's, and the process-wide
 // cache of DTDs keeps them whichever setting read the DTD first.
 TEST(XmlAttrDefaults, ExternalSubsetDeclarations) {
