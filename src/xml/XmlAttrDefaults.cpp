@@ -16,6 +16,13 @@ bool XmlAttrDefaults::declare(VxName elPrefix, VxName elLocal, VxName prefix, Vx
     el.anyDefault = el.anyDefault || hasDefault;
     el.anyTokenized = el.anyTokenized || tokenized;
     el.attrs.push_back(std::move(a));
+    if (el.attrs.size() > kScanLimit) {
+        if (el.index.empty())
+            for (size_t i = 0; i + 1 < el.attrs.size(); ++i)
+                el.index.emplace(key(el.attrs[i].prefix, el.attrs[i].local),
+                                 static_cast<uint32_t>(i));
+        el.index.emplace(key(prefix, local), static_cast<uint32_t>(el.attrs.size() - 1));
+    }
     return true;
 }
 

@@ -35,9 +35,13 @@ public:
     };
     struct Element {
         std::vector<Attr> attrs;
+        // By key(), once the list is long enough that scanning it per attribute would not do.
+        std::unordered_map<uint64_t, uint32_t> index;
         bool anyDefault = false;
         bool anyTokenized = false;
     };
+    /// Lists up to this long are scanned.
+    static constexpr size_t kScanLimit = 8;
 
     bool empty() const { return m_elements.empty(); }
     void clear() {
@@ -63,6 +67,10 @@ public:
     }
     /// The declaration of an attribute of an element; null when there is none.
     static const Attr* findAttr(const Element& el, VxName prefix, VxName local) {
+        if (!el.index.empty()) {
+            auto it = el.index.find(key(prefix, local));
+            return it == el.index.end() ? nullptr : &el.attrs[it->second];
+        }
         for (const Attr& a : el.attrs)
             if (a.local == local && a.prefix == prefix) return &a;
         return nullptr;
@@ -72,11 +80,12 @@ public:
     /// spaces inside made one.
     static void collapseSpaces(std::u16string& value);
 
-private:
     static uint64_t key(VxName prefix, VxName local) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(prefix.getValue())) << 32) |
                static_cast<uint32_t>(local.getValue());
     }
+
+private:
     std::unordered_map<uint64_t, Element> m_elements;
     std::vector<XmlAttrDecl> m_decls;
 };

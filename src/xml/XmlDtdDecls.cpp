@@ -2,6 +2,7 @@
 // meaning for the parser unless feature 6 asks for attribute defaults, but a malformed one makes
 // the document not well-formed. Content models nest; they are read with an explicit stack so
 // that hostile nesting cannot exhaust the call stack.
+#include <unordered_set>
 #include <vector>
 
 #include "XmlChars.h"
@@ -270,13 +271,22 @@ bool XmlParserImpl::readNotationDecl() {
 }
 
 void XmlParserImpl::applyAttributeDefaults(const XmlAttrDefaults::Element& decls, size_t& count) {
+    // An attribute the tag writes wins. Many written attributes are looked up by key, so that a
+    // long tag against a long list stays linear.
+    const size_t written = count;
+    std::unordered_set<uint64_t> present;
+    if (written > XmlAttrDefaults::kScanLimit)
+        for (size_t i = 0; i < written; ++i)
+            present.insert(XmlAttrDefaults::key(m_attrs[i].prefix, m_attrs[i].local));
+    auto isWritten = [&](const XmlAttrDefaults::Attr& d) {
+        if (written > XmlAttrDefaults::kScanLimit)
+            return present.count(XmlAttrDefaults::key(d.prefix, d.local)) != 0;
+        for (size_t i = 0; i < written; ++i)
+            if (m_attrs[i].local == d.local && m_attrs[i].prefix == d.prefix) return true;
+        return false;
+    };
     for (const XmlAttrDefaults::Attr& d : decls.attrs) {
-        if (!d.hasDefault) continue;
-        // An attribute the tag writes wins.
-        bool present = false;
-        for (size_t i = 0; i < count && !present; ++i)
-            present = m_attrs[i].local == d.local && m_attrs[i].prefix == d.prefix;
-        if (present) continue;
+        if (!d.hasDefault || isWritten(d)) continue;
         const bool nsDecl =
             d.prefix == m_xmlnsName || (d.prefix.isEmpty() && d.local == m_xmlnsName);
         if (nsDecl) {

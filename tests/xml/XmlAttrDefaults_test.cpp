@@ -181,6 +181,32 @@ TEST(XmlAttrDefaults, InternalSubsetDeclarations) {
     }
 }
 
+// Beyond a few declarations or written attributes the look-ups go by name: same results.
+TEST(XmlAttrDefaults, LongListsOfDeclarationsAndAttributes) {
+    std::string decls, tag, on, off;
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        decls += " a" + n + " NMTOKEN ' d" + n + " '";
+        if (i % 3 != 0) tag += " a" + n + "=' w" + n + " '";
+        tag += " b" + n + "=' c '";
+    }
+    std::vector<std::string> onAttrs, offAttrs;
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        onAttrs.push_back("a" + n + "{}=" + (i % 3 != 0 ? "w" : "d") + n);
+        if (i % 3 != 0) offAttrs.push_back("a" + n + "{}= w" + n + " ");
+        onAttrs.push_back("b" + n + "{}= c ");
+        offAttrs.push_back("b" + n + "{}= c ");
+    }
+    std::sort(onAttrs.begin(), onAttrs.end());
+    std::sort(offAttrs.begin(), offAttrs.end());
+    for (const std::string& a : onAttrs) on += " " + a;
+    for (const std::string& a : offAttrs) off += " " + a;
+    const std::string xml = "<!DOCTYPE e [<!ATTLIST e" + decls + ">]><e" + tag + "/>";
+    EXPECT_EQ(parseText(xml, true), "<e{}" + on + "></e>");
+    EXPECT_EQ(parseText(xml, false), "<e{}" + off + "></e>");
+}
+
 TEST(XmlAttrDefaults, TokenModeAndAccessorsSeeTheDefaults) {
     VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
     p->setFeature(VxXmlParser::FEATURE_DTD_ATTRIBUTE_DEFAULTS, true);
