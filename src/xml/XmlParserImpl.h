@@ -491,7 +491,6 @@ private:
     bool m_standalone = false;
     bool m_textDeclaration = false; // the input is an external entity or DTD: version optional
     bool m_externalDecls = false;   // declarations of an external subset: references inside them
-    XmlAttrDefaults m_attrDefaults; // attribute-list declarations, kept only for feature 6
 
     // ---- input ----
     std::istream* m_rawInput = nullptr;
@@ -526,6 +525,9 @@ private:
         VxNameEnum value = -1;
     };
     std::vector<CacheEntry> m_nameCache;
+    // Attribute-list declarations, kept only for feature 6 (last: the members the scanner uses
+    // most keep their places).
+    XmlAttrDefaults m_attrDefaults;
 
     friend class XmlParserTestAccess;
 };

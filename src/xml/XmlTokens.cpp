@@ -462,8 +462,10 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
     m_qnames += m_qnameBuf;
     size_t count = 0;
     bool empty = false;
-    // With feature 6, the element's attribute-list declarations (none are kept otherwise).
-    const XmlAttrDefaults::Element* decls = m_attrDefaults.find(prefix, local);
+    // With feature 6, the element's attribute-list declarations.
+    const XmlAttrDefaults::Element* decls = m_features[FEATURE_DTD_ATTRIBUTE_DEFAULTS]
+                                                ? m_attrDefaults.find(prefix, local)
+                                                : nullptr;
     for (;;) {
         bool ws = skipWhitespace();
         int32_t c = peek();
