@@ -11,6 +11,7 @@
 // reports on_over_off, the ratio of their median thread CPU times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,17 +233,20 @@ void BM_AttrDefaults(benchmark::State& state, const char* name) {
     if (bytes.empty()) return state.SkipWithError("document missing");
     std::vector<double> off, on;
     size_t sink = 0;
+    // Each sample parses about 16 MB, well above the CPU clock's resolution.
+    const size_t reps = std::max<size_t>(1, (16u << 20) / bytes.size());
+    auto sample = [&](bool defaults) {
+        const double t0 = BenchInputs::cpuSeconds();
+        for (size_t i = 0; i < reps; ++i) {
+            std::istringstream in(bytes);
+            sink += runOurs(in, defaults);
+        }
+        return (BenchInputs::cpuSeconds() - t0) / static_cast<double>(reps);
+    };
     for (auto _ : state) {
-        std::istringstream a(bytes), b(bytes);
-        double t0 = BenchInputs::cpuSeconds();
-        sink += runOurs(a, false);
-        double t1 = BenchInputs::cpuSeconds();
-        off.push_back(t1 - t0);
+        off.push_back(sample(false));
         state.SetIterationTime(off.back());
-        t0 = BenchInputs::cpuSeconds();
-        sink += runOurs(b, true);
-        t1 = BenchInputs::cpuSeconds();
-        on.push_back(t1 - t0);
+        on.push_back(sample(true));
     }
     benchmark::DoNotOptimize(sink);
     state.counters["on_over_off"] = BenchInputs::median(on) / BenchInputs::median(off);
@@ -277,7 +281,7 @@ void registerAll() {
                                      &BM_AttrDefaults, in.path)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(BenchInputs::roundsFor(size) * 2 + 1);
+            ->Iterations(9);
     }
 }
 
