@@ -463,9 +463,8 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
     size_t count = 0;
     bool empty = false;
     // With feature 6, the element's attribute-list declarations.
-    const XmlAttrDefaults::Element* decls = m_features[FEATURE_DTD_ATTRIBUTE_DEFAULTS]
-                                                ? m_attrDefaults.find(prefix, local)
-                                                : nullptr;
+    const XmlAttrDefaults::Element* decls =
+        m_features[FEATURE_DTD_ATTRIBUTE_DEFAULTS] ? m_attrDefaults.find(prefix, local) : nullptr;
     for (;;) {
         bool ws = skipWhitespace();
         int32_t c = peek();
