@@ -46,7 +46,7 @@ public:
         FEATURE_IGNORE_BAD_ENCODING = 4,      ///< an undecodable encoding reads the bytes undecoded
         FEATURE_STRICT_ENCODING = 5,          ///< encodings not decoded built-in are reported first
         /// attribute-list declarations of the internal and external subsets apply: default and
-        /// #FIXED values are supplied (namespace declarations included), values of types other
+        /// fixed values are supplied (namespace declarations included), values of types other
         /// than CDATA are normalised
         FEATURE_DTD_ATTRIBUTE_DEFAULTS = 6,
     };
