@@ -6,8 +6,12 @@
 // BM_PullRatios/<input> runs all four in turn within each round and reports ratios of median
 // thread CPU times as counters: vs_expat and vs_libxml2_reader (the peer's time over ours: above
 // 1 means ours is faster) and over_floor (our time over the conversion's).
+//
+// BM_AttrDefaults/<input> runs ours with attribute defaults (feature 6) off and on in turn and
+// reports on_over_off, the ratio of their median thread CPU times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +44,11 @@ const std::string& document(const char* name) {
 
 // Ours from a stream the caller built (building it copies the bytes; the peers read the same
 // memory without a copy).
-size_t runOurs(std::istream& in) {
+size_t runOurs(std::istream& in, bool attributeDefaults = false) {
     size_t sink = 0;
     VxPtr<VxXmlParser> p(new XmlParserImpl());
     p->setFeature(VxXmlParser::FEATURE_SKIP_DOCTYPE, true);
+    if (attributeDefaults) p->setFeature(VxXmlParser::FEATURE_DTD_ATTRIBUTE_DEFAULTS, true);
     p->setInput(in, UnicodeString(), UnicodeString());
     for (;;) {
         VxXmlParser::EventType t = p->next();
@@ -215,6 +220,28 @@ void BM_PullRatios(benchmark::State& state, const char* name) {
                             static_cast<int64_t>(bytes.size()));
 }
 
+void BM_AttrDefaults(benchmark::State& state, const char* name) {
+    const std::string& bytes = document(name);
+    if (bytes.empty()) return state.SkipWithError("document missing");
+    std::vector<double> off, on;
+    size_t sink = 0;
+    auto sample = [&](bool defaults) {
+        return BenchInputs::perRun([&] {
+            std::istringstream in(bytes);
+            sink += runOurs(in, defaults);
+        });
+    };
+    for (auto _ : state) {
+        off.push_back(sample(false));
+        state.SetIterationTime(off.back());
+        on.push_back(sample(true));
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["on_over_off"] = BenchInputs::median(on) / BenchInputs::median(off);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes.size()));
+}
+
 void registerAll() {
     using Fn = void (*)(benchmark::State&, const char*);
     const std::pair<const char*, Fn> perInput[] = {
@@ -235,6 +262,11 @@ void registerAll() {
         const size_t size = stat(in.path, &st) == 0 ? static_cast<size_t>(st.st_size) : 50u << 20;
         benchmark::RegisterBenchmark((std::string("BM_PullRatios/") + in.label).c_str(),
                                      &BM_PullRatios, in.path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(BenchInputs::roundsFor(size));
+        benchmark::RegisterBenchmark((std::string("BM_AttrDefaults/") + in.label).c_str(),
+                                     &BM_AttrDefaults, in.path)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(BenchInputs::roundsFor(size));

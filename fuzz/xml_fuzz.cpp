@@ -1,5 +1,6 @@
 // Fuzz target: the XML parser over arbitrary bytes, in event and token mode, with errors thrown
-// or passed to a callback. The first byte picks the mode and a few switches.
+// or passed to a callback. The first byte picks the mode and a few switches (attribute defaults
+// with the second of the two encoding slots that detect).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -24,7 +25,8 @@ struct InMemoryResolver : VxUriReferenceResolver2 {
     bool resolve(const char16_t*, WriteFunction write, void* context) override {
         static const char dtd[] =
             "<?xml encoding='UTF-8'?><!ENTITY u 'U&#38;#60;'><!ENTITY % p '<!ENTITY v \"V\">'>%p;"
-            "<!ENTITY w SYSTEM 'again.dtd'>";
+            "<!ENTITY w SYSTEM 'again.dtd'><!ATTLIST a xmlns:x CDATA #FIXED 'urn:x' "
+            "x:t NMTOKENS ' p  q ' xmlns CDATA '&u;'>";
         write(sizeof dtd - 1, dtd, context);
         return true;
     }
@@ -51,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char16_t* const kEncodings[] = {
         u"", u"", u"UTF-16", u"ISO-8859-7", u"US-ASCII", u"UTF-32", u"Shift_JIS", u"ISO-8859-6"};
     const UnicodeString encoding(kEncodings[(mode >> 4) & 7]);
+    if (((mode >> 4) & 7) == 1) p->setFeature(VxXmlParser::FEATURE_DTD_ATTRIBUTE_DEFAULTS, true);
     try {
         p->setInput(in, encoding, UnicodeString());
         // Bounded: every event consumes input, so this many are never needed by sane input.

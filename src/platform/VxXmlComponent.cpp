@@ -221,7 +221,8 @@ bool available() {
     return true;
 }
 
-_xmlDoc* load(const std::string& bytes, const std::string& url, bool externals, LoadError& error) {
+_xmlDoc* load(const std::string& bytes, const std::string& url, bool externals, LoadError& error,
+              bool attributeDefaults) {
     initialise();
     error = LoadError();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -237,10 +238,11 @@ _xmlDoc* load(const std::string& bytes, const std::string& url, bool externals, 
     scope.budget = XmlLimits::expansionLimit(bytes.size());
     Scope* outer = t_scope;
     t_scope = &scope;
-    // Entities are substituted and attribute defaults of the document type applied; libxml2's
-    // own limits on depth, sizes and amplification stay on (no XML_PARSE_HUGE). The external
-    // subset is read only with externals.
-    int options = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET;
+    // Entities are substituted and, when asked, attribute defaults of the document type
+    // applied; libxml2's own limits on depth, sizes and amplification stay on (no
+    // XML_PARSE_HUGE). The external subset is read only with externals.
+    int options = XML_PARSE_NOENT | XML_PARSE_NONET;
+    if (attributeDefaults) options |= XML_PARSE_DTDATTR;
     if (externals) options |= XML_PARSE_DTDLOAD;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                       url.empty() ? nullptr : url.c_str(), nullptr, options);

@@ -28,9 +28,12 @@ bool available();
 /// and substituted; without, nothing outside `bytes` is read. The component's own limits stay on,
 /// and external resources together bring no more than the library's expansion limit for a
 /// document of this size (a resource beyond it fails the load, error.externalFailed).
+/// With `attributeDefaults`, the document type's attribute defaults are supplied (declared
+/// namespace defaults and token normalisation the component applies in any case).
 /// Returns null with `error` filled when the document does not load; a load that needed an
 /// external resource that could not be fetched also fails (error.externalFailed).
-_xmlDoc* load(const std::string& bytes, const std::string& url, bool externals, LoadError& error);
+_xmlDoc* load(const std::string& bytes, const std::string& url, bool externals, LoadError& error,
+              bool attributeDefaults = true);
 
 /// Frees a tree made by load().
 void freeDocument(_xmlDoc* document);

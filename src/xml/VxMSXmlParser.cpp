@@ -80,11 +80,13 @@ VxMSXmlParser::~VxMSXmlParser() {
 void VxMSXmlParser::setFeature(Feature feature, bool value) {
     if (feature == FEATURE_SKIP_DOCTYPE) featureSkipDocType = value;
     if (feature == FEATURE_IGNORE_DTD_FAILURE) featureIgnoreDtdFailure = value;
+    if (feature == FEATURE_DTD_ATTRIBUTE_DEFAULTS) featureAttributeDefaults = value;
 }
 
 bool VxMSXmlParser::getFeature(Feature feature) {
     if (feature == FEATURE_SKIP_DOCTYPE) return featureSkipDocType;
     if (feature == FEATURE_IGNORE_DTD_FAILURE) return featureIgnoreDtdFailure;
+    if (feature == FEATURE_DTD_ATTRIBUTE_DEFAULTS) return featureAttributeDefaults;
     return false;
 }
 
@@ -127,11 +129,12 @@ void VxMSXmlParser::load(const UnicodeString& uriText, const std::string& bytes,
                          const std::string& url) {
     if (searchMSXml(2) == nullptr) throwError(0x1881, UnicodeString());
     VxXmlComponent::LoadError error;
-    xmlDocPtr doc = VxXmlComponent::load(bytes, url, !featureSkipDocType, error);
+    xmlDocPtr doc =
+        VxXmlComponent::load(bytes, url, !featureSkipDocType, error, featureAttributeDefaults);
     // A document that needs an external resource that cannot be fetched is tried once more
     // without any external resources.
     if (doc == nullptr && !featureSkipDocType && featureIgnoreDtdFailure)
-        doc = VxXmlComponent::load(bytes, url, false, error);
+        doc = VxXmlComponent::load(bytes, url, false, error, featureAttributeDefaults);
     if (doc == nullptr) failLoad(UnicodeString::fromUTF8(error.reason), error.line, error.column);
     loaded->document = doc;
     document = doc;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "xml/XmlAttrDefaults.h"
+
 namespace VornCommon {
 
 /// What an external DTD declares that the parser uses: its general and parameter entities, by
@@ -23,6 +25,7 @@ struct XmlDtdEntities {
     };
     std::vector<Entity> general;
     std::vector<Entity> parameter;
+    std::vector<XmlAttrDecl> attributes; // attribute-list declarations, for feature 6
 };
 
 /// Process-wide cache of external DTDs, keyed by the DTD's resolved absolute URI and its public

@@ -1,7 +1,8 @@
 // XmlParserImpl: syntax of the element, attribute-list and notation declarations. They carry no
-// meaning for the parser, but a malformed one makes the document not well-formed. Content
-// models nest; they are read with an explicit stack so that hostile nesting cannot exhaust the
-// call stack.
+// meaning for the parser unless feature 6 asks for attribute defaults, but a malformed one makes
+// the document not well-formed. Content models nest; they are read with an explicit stack so
+// that hostile nesting cannot exhaust the call stack.
+#include <unordered_set>
 #include <vector>
 
 #include "XmlChars.h"
@@ -152,6 +153,10 @@ bool XmlParserImpl::readAttlistDecl() {
     const char16_t* kw = u"ATTLIST";
     if (!requireSpace(u"<!ATTLIST")) return false;
     if (!readName(true)) return declError(kw);
+    // The declarations are kept for feature 6, and by an external DTD's reader for the cache.
+    const bool keep = m_features[FEATURE_DTD_ATTRIBUTE_DEFAULTS] || m_externalDecls;
+    XmlAttrDecl decl;
+    if (keep) decl.element = m_nameBuf;
     static const char16_t* const kTypes[] = {u"CDATA",    u"IDREFS", u"IDREF",    u"ID",
                                              u"ENTITIES", u"ENTITY", u"NMTOKENS", u"NMTOKEN"};
     for (;;) {
@@ -162,6 +167,7 @@ bool XmlParserImpl::readAttlistDecl() {
         }
         if (!ws) return declError(kw);
         if (!readName(true)) return declError(kw);
+        if (keep) decl.attribute = m_nameBuf;
         if (!requireSpace(m_nameBuf)) return false;
         // Attribute type.
         bool enumerated = false, notation = false;
@@ -183,6 +189,7 @@ bool XmlParserImpl::readAttlistDecl() {
                 }
             }
         }
+        decl.tokenized = enumerated || m_nameBuf != u"CDATA";
         if (enumerated) {
             ++m_cur; // '('
             for (;;) {
@@ -203,7 +210,14 @@ bool XmlParserImpl::readAttlistDecl() {
         if (peek() == '#') {
             ++m_cur;
             if (!readName(true)) return declError(kw);
-            if (m_nameBuf == u"REQUIRED" || m_nameBuf == u"IMPLIED") continue;
+            if (m_nameBuf == u"REQUIRED" || m_nameBuf == u"IMPLIED") {
+                if (keep) { // a later declaration of the attribute is ignored all the same
+                    decl.hasDefault = false;
+                    decl.value.clear();
+                    declareAttribute(decl);
+                }
+                continue;
+            }
             if (m_nameBuf != u"FIXED") return declError(kw);
             if (!requireSpace(u"#FIXED")) return false;
         }
@@ -211,8 +225,33 @@ bool XmlParserImpl::readAttlistDecl() {
         if (q != '"' && q != '\'') return declError(kw);
         // The default value is read as an attribute value so that its references are checked.
         std::u16string value;
-        readAttributeValue(value);
+        if (readAttributeValue(value) && keep) {
+            decl.hasDefault = true;
+            decl.value = std::move(value);
+            declareAttribute(decl);
+        }
     }
+}
+
+void XmlParserImpl::declareAttribute(const XmlAttrDecl& decl) {
+    if (m_externalDecls) m_attrDefaults.keepText(decl);
+    if (!m_features[FEATURE_DTD_ATTRIBUTE_DEFAULTS]) return;
+    // Names split as a start tag's are: a prefix before a colon that is not the first character.
+    auto split = [&](const std::u16string& qname, VxName& prefix, VxName& local) {
+        const size_t colon = qname.find(u':');
+        if (colon == std::u16string::npos || colon == 0) {
+            prefix = VxName();
+            local = intern(qname.data(), qname.size());
+        } else {
+            prefix = intern(qname.data(), colon);
+            local = intern(qname.data() + colon + 1, qname.size() - colon - 1);
+        }
+    };
+    VxName elPrefix, elLocal, prefix, local;
+    split(decl.element, elPrefix, elLocal);
+    split(decl.attribute, prefix, local);
+    m_attrDefaults.declare(elPrefix, elLocal, prefix, local, decl.tokenized, decl.hasDefault,
+                           decl.value);
 }
 
 bool XmlParserImpl::readNotationDecl() {
@@ -229,6 +268,49 @@ bool XmlParserImpl::readNotationDecl() {
         return false;
     }
     return finishDecl(kw);
+}
+
+void XmlParserImpl::applyAttributeDefaults(const XmlAttrDefaults::Element& decls, size_t& count) {
+    // An attribute the tag writes wins. Many written attributes are looked up by key, so that a
+    // long tag against a long list stays linear.
+    const size_t written = count;
+    std::unordered_set<uint64_t> present;
+    if (written > XmlAttrDefaults::kScanLimit)
+        for (size_t i = 0; i < written; ++i)
+            present.insert(XmlAttrDefaults::key(m_attrs[i].prefix, m_attrs[i].local));
+    auto isWritten = [&](const XmlAttrDefaults::Attr& d) {
+        if (written > XmlAttrDefaults::kScanLimit)
+            return present.count(XmlAttrDefaults::key(d.prefix, d.local)) != 0;
+        for (size_t i = 0; i < written; ++i)
+            if (m_attrs[i].local == d.local && m_attrs[i].prefix == d.prefix) return true;
+        return false;
+    };
+    for (const XmlAttrDefaults::Attr& d : decls.attrs) {
+        if (!d.hasDefault || isWritten(d)) continue;
+        const bool nsDecl =
+            d.prefix == m_xmlnsName || (d.prefix.isEmpty() && d.local == m_xmlnsName);
+        if (nsDecl) {
+            // A default that binds a prefix as it is bound already declares nothing.
+            int32_t bound = m_defaultBinding;
+            if (!d.prefix.isEmpty()) {
+                auto it = m_prefixIndex.find(d.local.getValue());
+                bound = it == m_prefixIndex.end() ? -1 : it->second;
+            }
+            const VxName uri = d.value.empty() ? VxName() : intern(d.value.data(), d.value.size());
+            if (bound >= 0 ? m_bindings[static_cast<size_t>(bound)].uri == uri : uri.isEmpty())
+                continue;
+        }
+        // Supplied text counts against the expansion limit as an entity's does: a long default
+        // on many short tags would multiply the input as entities can.
+        if (!chargeExpansion(d.value.size(), d.local, false)) return;
+        if (count == m_attrs.size()) m_attrs.emplace_back();
+        Attribute& a = m_attrs[count++];
+        a.prefix = d.prefix;
+        a.local = d.local;
+        a.ns = VxName();
+        a.value = d.value;
+        if (nsDecl && !bindNamespace(a)) --count;
+    }
 }
 
 } // namespace VornCommon

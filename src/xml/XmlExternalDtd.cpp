@@ -293,6 +293,7 @@ void XmlParserImpl::loadExternalDtd(const std::u16string& publicId,
             collect(reader->m_genExt, entities->general);
             collect(reader->m_parInt, entities->parameter);
             collect(reader->m_parExt, entities->parameter);
+            entities->attributes = reader->m_attrDefaults.declarations();
             reader->closeStream();
             dtd = cacheable ? XmlDtdCache::store(key, std::move(entities)) : std::move(entities);
         } catch (const VxError&) {
@@ -329,6 +330,9 @@ void XmlParserImpl::copyDtdEntities(const XmlDtdEntities& dtd) {
     };
     copy(dtd.general, m_genExt);
     copy(dtd.parameter, m_parExt);
+    // After the internal subset's: the first declaration of an attribute binds.
+    if (m_features[FEATURE_DTD_ATTRIBUTE_DEFAULTS])
+        for (const XmlAttrDecl& d : dtd.attributes) declareAttribute(d);
 }
 
 } // namespace VornCommon

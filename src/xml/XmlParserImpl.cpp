@@ -192,12 +192,12 @@ XmlParserImpl::~XmlParserImpl() {
 
 void XmlParserImpl::setFeature(Feature feature, bool value) {
     int f = static_cast<int>(feature);
-    if (f >= 0 && f <= 5) m_features[f] = value;
+    if (f >= 0 && f <= FEATURE_DTD_ATTRIBUTE_DEFAULTS) m_features[f] = value;
 }
 
 bool XmlParserImpl::getFeature(Feature feature) {
     int f = static_cast<int>(feature);
-    return f >= 0 && f <= 5 && m_features[f];
+    return f >= 0 && f <= FEATURE_DTD_ATTRIBUTE_DEFAULTS && m_features[f];
 }
 
 void XmlParserImpl::setCallbackError(ErrorCallback callback, void* user) {

@@ -12,6 +12,7 @@
 #include <vorncommon/dom/NamespaceManager.h>
 #include <vorncommon/streams/VxGzipStream.h>
 
+#include "xml/XmlAttrDefaults.h"
 #include "xml/XmlDtdCache.h"
 #include "xml/XmlEntitySets.h"
 #include "xml/XmlHtmlRecovery.h"
@@ -321,6 +322,9 @@ private:
     /// element pushed.
     void readStartTagRest(bool savedNoPop, VxName prefix, VxName local);
     void checkDuplicatesSorted();
+    /// An xmlns or xmlns:prefix attribute: its binding in the element's new namespace level.
+    /// Binds the namespace attribute `a` declares; false when HTML drops it (a reserved binding).
+    bool bindNamespace(Attribute& a);
     /// False when the end tag gave no event (HTML drops a stray end tag at the top level).
     bool readEndTag();
     bool finishEndTag(bool savedNoPop, VxName prefix, VxName local, bool matched);
@@ -434,9 +438,14 @@ private:
     void skipToDeclEnd();
     bool readQuoted(std::u16string& out, bool pubid);
     bool readExternalId(std::u16string& pub, std::u16string& sys, bool requireSystem);
+    /// Records an attribute declaration for feature 6 (and, reading an external DTD, as text).
+    void declareAttribute(const XmlAttrDecl& decl);
+    /// Feature 6 at a start tag, after its attributes are read: their values normalised as
+    /// declared and the declared defaults the tag lacks appended (namespace declarations bound).
+    void applyAttributeDefaults(const XmlAttrDefaults::Element& decls, size_t& count);
 
     // ---- settings that survive setInput ----
-    bool m_features[6] = {false, false, false, false, false, false};
+    bool m_features[7] = {false, false, false, false, false, false, false};
     ErrorCallback m_callback = nullptr;
     void* m_callbackUser = nullptr;
     bool m_autoClose = true;
@@ -547,6 +556,9 @@ private:
         VxNameEnum value = -1;
     };
     std::vector<CacheEntry> m_nameCache;
+    // Attribute-list declarations, kept only for feature 6 (last: the members the scanner uses
+    // most keep their places).
+    XmlAttrDefaults m_attrDefaults;
 
     friend class XmlParserTestAccess;
 };

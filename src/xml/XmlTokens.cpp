@@ -194,6 +194,7 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
             m_event = END_DOCUMENT;
             return m_event;
         }
+        m_attrDefaults.clear(); // a new document's declarations follow
         detectEncoding();
         break;
     case END_DOCUMENT:
@@ -472,6 +473,9 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
     m_qnames += m_qnameBuf;
     size_t count = 0;
     bool empty = false;
+    // With feature 6, the element's attribute-list declarations.
+    const XmlAttrDefaults::Element* decls =
+        m_features[FEATURE_DTD_ATTRIBUTE_DEFAULTS] ? m_attrDefaults.find(prefix, local) : nullptr;
     for (;;) {
         bool ws = skipWhitespace();
         int32_t c = peek();
@@ -527,38 +531,15 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         }
         skipWhitespace();
         readAttributeValue(a.value);
-        if (ap == m_xmlnsName || (ap.isEmpty() && al == m_xmlnsName)) {
-            VxName bound = ap.isEmpty() ? VxName() : al;
-            Binding b;
-            b.prefix = bound;
-            b.uri = a.value.empty() ? VxName() : intern(a.value.data(), a.value.size());
-            // "xml" binds only its own namespace and no other prefix may; "xmlns" and its
-            // namespace are never bound.
-            const bool reserved = bound == m_xmlnsName || b.uri == m_xmlnsNs ||
-                                  (bound == m_xmlName) != (b.uri == m_xmlNs);
-            if (reserved && m_html) {
-                // HTML drops the attribute: kept, it would declare a namespace when written.
-                if (!m_features[FEATURE_IGNORE_UNDECLARED_PREFIX])
-                    report(XERR_W_RESERVED_NAMESPACE,
-                           ap.isEmpty() ? al.toString() : ap.toString() + u":" + al.toString());
-                --count;
-                continue;
-            }
-            if (reserved && namespaceChecks())
-                report(XERR_RESERVED_NAMESPACE,
-                       ap.isEmpty() ? al.toString() : ap.toString() + u":" + al.toString());
-            if (bound.isEmpty()) {
-                b.previous = m_defaultBinding;
-                m_defaultBinding = static_cast<int32_t>(m_bindings.size());
-            } else {
-                auto it = m_prefixIndex.find(bound.getValue());
-                b.previous = it == m_prefixIndex.end() ? -1 : it->second;
-                m_prefixIndex[bound.getValue()] = static_cast<int32_t>(m_bindings.size());
-            }
-            m_bindings.push_back(b);
-            a.ns = m_xmlnsNs;
+        if (decls != nullptr && decls->anyTokenized) {
+            const XmlAttrDefaults::Attr* d = XmlAttrDefaults::findAttr(*decls, ap, al);
+            if (d != nullptr && d->tokenized) XmlAttrDefaults::collapseSpaces(a.value);
         }
+        if ((ap == m_xmlnsName || (ap.isEmpty() && al == m_xmlnsName)) && !bindNamespace(a))
+            --count;
     }
+    // Declared defaults come before the prefixes are resolved: they may declare namespaces.
+    if (decls != nullptr && decls->anyDefault) applyAttributeDefaults(*decls, count);
     m_noEntityPop = savedNoPop;
     m_attrCount = count;
 
@@ -624,6 +605,40 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         if (root) htmlChooseEncoding(false);
     }
     if (root) m_declPhase = false;
+}
+
+bool XmlParserImpl::bindNamespace(Attribute& a) {
+    VxName bound = a.prefix.isEmpty() ? VxName() : a.local;
+    Binding b;
+    b.prefix = bound;
+    b.uri = a.value.empty() ? VxName() : intern(a.value.data(), a.value.size());
+    // "xml" binds only its own namespace and no other prefix may; "xmlns" and its namespace are
+    // never bound.
+    const bool reserved =
+        bound == m_xmlnsName || b.uri == m_xmlnsNs || (bound == m_xmlName) != (b.uri == m_xmlNs);
+    if (reserved) {
+        const UnicodeString name = a.prefix.isEmpty()
+                                       ? a.local.toString()
+                                       : a.prefix.toString() + u":" + a.local.toString();
+        if (m_html) {
+            // HTML drops the attribute: kept, it would declare a namespace when written.
+            if (!m_features[FEATURE_IGNORE_UNDECLARED_PREFIX])
+                report(XERR_W_RESERVED_NAMESPACE, name);
+            return false;
+        }
+        if (namespaceChecks()) report(XERR_RESERVED_NAMESPACE, name);
+    }
+    if (bound.isEmpty()) {
+        b.previous = m_defaultBinding;
+        m_defaultBinding = static_cast<int32_t>(m_bindings.size());
+    } else {
+        auto it = m_prefixIndex.find(bound.getValue());
+        b.previous = it == m_prefixIndex.end() ? -1 : it->second;
+        m_prefixIndex[bound.getValue()] = static_cast<int32_t>(m_bindings.size());
+    }
+    m_bindings.push_back(b);
+    a.ns = m_xmlnsNs;
+    return true;
 }
 
 void XmlParserImpl::checkDuplicatesSorted() {

@@ -412,6 +412,7 @@ const std::string kSuite = std::string(VX_TESTDATA_DIR) + "/xmlconf-xmltest";
 
 std::string walkCanonical(const std::string& path) {
     VxPtr<VxMSXmlParser> p(new VxMSXmlParser());
+    p->setFeature(VxXmlParser::FEATURE_DTD_ATTRIBUTE_DEFAULTS, true); // the outputs hold them
     VxUri uri(UnicodeString::fromUTF8(path));
     p->setInput(uri, UnicodeString(), UnicodeString());
     return xmltest::canonicalForm(*p, true, true);

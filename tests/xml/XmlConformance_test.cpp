@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <vorncommon/xml/VxMSXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
 #include "xml/XmlParserImpl.h"
@@ -62,15 +63,41 @@ const std::map<std::string, const char*> kExcusedNotWf = {
     {"141.xml", "names follow the current (fifth edition) name character ranges"},
 };
 
-// The first canonical form from the event stream.
-std::string canonical(const std::string& path) {
+// The first canonical form from the event stream (with feature 6 when `defaults`).
+std::string canonical(const std::string& path, bool defaults = false) {
     std::ifstream in(path, std::ios::binary);
     XmlParserImpl* impl = new XmlParserImpl();
     VxPtr<VxXmlParser> p(impl);
     impl->setReportProcessingInstructions(true);
     p->setFeature(VxXmlParser::FEATURE_IGNORE_UNDECLARED_PREFIX, true);
+    p->setFeature(VxXmlParser::FEATURE_DTD_ATTRIBUTE_DEFAULTS, defaults);
     p->setInput(in, UnicodeString(), UnicodeString::fromUTF8(path));
     return xmltest::canonicalForm(*p, false, false);
+}
+
+// Elements with their namespaces and attributes (sorted, with their namespaces) and text, from
+// the root on: what both parsers must agree on.
+std::string namespacedForm(VxXmlParser& p) {
+    std::string out;
+    for (VxXmlParser::EventType t = p.next(); t != VxXmlParser::END_DOCUMENT; t = p.next()) {
+        if (t == VxXmlParser::START_TAG) {
+            out += "<" + xmltest::qname(p.getPrefix(), p.getName()) + "{" +
+                   vxtest::utf8(p.getNamespace().toString()) + "}";
+            std::vector<std::string> attrs;
+            for (int i = 0; i < p.getAttributeCount(); ++i)
+                attrs.push_back(xmltest::qname(p.getAttributePrefix(i), p.getAttributeName(i)) +
+                                "{" + vxtest::utf8(p.getAttributeNamespace(i).toString()) +
+                                "}=" + vxtest::utf8(p.getAttributeValue(i)));
+            std::sort(attrs.begin(), attrs.end());
+            for (const std::string& a : attrs) out += " " + a;
+            out += ">";
+        } else if (t == VxXmlParser::END_TAG) {
+            out += "</>";
+        } else if (t == VxXmlParser::TEXT) {
+            out += vxtest::utf8(p.getText());
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -149,4 +176,64 @@ TEST(XmlConformance, NotWellFormedDocumentsRaiseErrors) {
         std::printf("[xmltest not-wf/%s] passed %d, excused %d, failed %d\n", category.c_str(),
                     passed, excused, failed);
     }
+}
+
+// Valid documents whose expected output feature 6 does not bring about.
+const std::set<std::string> kStillDiffering = {
+    "sa/012.xml",                                           // ':' alone is no name
+    "sa/069.xml", "sa/076.xml", "sa/090.xml", "sa/091.xml", // notations (second canonical form)
+};
+// Where the tree walk reports otherwise than the own parser with feature 6.
+const std::set<std::string> kWalkDiffers = {
+    "sa/068.xml", // the component turns a CR held in an entity's replacement text into LF
+};
+
+// With feature 6 the declarations' defaults and normalisation apply: the documents whose
+// expected output needs them reproduce it too, and the library's own parser and the tree walk
+// report the same elements, namespaces and attributes.
+TEST(XmlConformance, AttributeDefaultsOnRequest) {
+    if (listXml(kRoot + "/valid/sa").empty())
+        GTEST_SKIP() << "xmltest suite not found under " << kRoot;
+    int total = 0, matchOff = 0, matchOn = 0, agree = 0;
+    for (const char* category : {"sa", "ext-sa", "not-sa"}) {
+        const std::string dir = kRoot + "/valid/" + category;
+        for (const std::string& f : listXml(dir)) {
+            const std::string path = dir + "/" + f;
+            const std::string expected = readFile(dir + "/out/" + f);
+            ++total;
+            const std::string key = std::string(category) + "/" + f;
+            std::string off, on, own, walked;
+            try {
+                off = canonical(path, false);
+                on = canonical(path, true);
+                VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+                p->setFeature(VxXmlParser::FEATURE_IGNORE_UNDECLARED_PREFIX, true);
+                p->setFeature(VxXmlParser::FEATURE_DTD_ATTRIBUTE_DEFAULTS, true);
+                VxUri uri(UnicodeString::fromUTF8(path));
+                p->setInput(uri, UnicodeString(), UnicodeString());
+                own = namespacedForm(*p);
+                VxPtr<VxXmlParser> w(new VxMSXmlParser());
+                w->setFeature(VxXmlParser::FEATURE_DTD_ATTRIBUTE_DEFAULTS, true);
+                w->setInput(uri, UnicodeString(), UnicodeString());
+                walked = namespacedForm(*w);
+            } catch (const VxError& e) {
+                EXPECT_TRUE(kStillDiffering.count(key))
+                    << key << " threw: " << vxtest::utf8(e.getMessage());
+                continue;
+            }
+            matchOff += off == expected;
+            matchOn += on == expected;
+            if (on != expected)
+                EXPECT_TRUE(kStillDiffering.count(key))
+                    << key << "\n  expected: " << expected << "\n  got:      " << on;
+            if (own == walked)
+                ++agree;
+            else
+                EXPECT_TRUE(kWalkDiffers.count(key))
+                    << key << "\n  own:    " << own << "\n  walked: " << walked;
+        }
+    }
+    std::printf("[xmltest valid, feature 6] canonical output matches: %d of %d off, %d on; "
+                "own parser and tree walk agree on %d\n",
+                matchOff, total, matchOn, agree);
 }

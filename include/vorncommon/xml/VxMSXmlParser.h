@@ -20,10 +20,13 @@ namespace VornCommon {
 /// merges adjacent text and CDATA sections into one TEXT event. External DTDs and entities are
 /// loaded and substituted (feature 0 off) only through VxUri::getStream, so host resolvers and
 /// the library's HTTP rules apply; the component never reaches a file or the network itself.
-/// Only features 0 and 3 are kept. Errors are thrown at once (no error callback): 0x1881 when
-/// the component cannot be created, 0x1883 with the reason when the document does not load
-/// (also when the resource cannot be opened or read, or is empty); a failed load leaves the
-/// parser without input (END_DOCUMENT). Used by one thread at a time.
+/// Only features 0, 3 and 6 are kept. Feature 6 (the document type's attribute defaults
+/// supplied) is on unless turned off, as the component applies them; the component applies
+/// declared namespace defaults and token normalisation in any case. Errors are thrown at once (no
+/// error callback): 0x1881 when the component cannot be created, 0x1883 with the reason when
+/// the document does not load (also when the resource cannot be opened or read, is empty, or
+/// holds damaged compressed data); a failed load leaves the parser without input
+/// (END_DOCUMENT). Used by one thread at a time.
 class VxMSXmlParser : public VxXmlParser {
 public:
     VX_DECLARE_TYPE(VxMSXmlParser, VxXmlParser)
@@ -123,6 +126,7 @@ private:
     VxPtr<NamespaceManager> namespaces;
     bool featureSkipDocType = false;
     bool featureIgnoreDtdFailure = false;
+    bool featureAttributeDefaults = true;
     EventType eventType = START_DOCUMENT;
     int errorLine = -1;
     int errorColumn = -1;

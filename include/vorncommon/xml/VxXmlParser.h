@@ -45,7 +45,10 @@ public:
         FEATURE_IGNORE_DTD_FAILURE = 3,       ///< failures reading the external DTD are swallowed
         FEATURE_IGNORE_BAD_ENCODING = 4,      ///< an undecodable encoding reads the bytes undecoded
         FEATURE_STRICT_ENCODING = 5,          ///< encodings not decoded built-in are reported first
-        FEATURE_DTD_ATTRIBUTE_DEFAULTS = 6,   ///< attribute defaults declared in the DTD are applied
+        /// attribute-list declarations of the internal and external subsets apply: default and
+        /// fixed values are supplied (namespace declarations included), values of types other
+        /// than CDATA are normalised
+        FEATURE_DTD_ATTRIBUTE_DEFAULTS = 6,
     };
 
     /// Error callback: receives each parse error and the user pointer; parsing goes on.
