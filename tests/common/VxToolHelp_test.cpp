@@ -17,7 +17,8 @@ TEST(VxToolHelp, EveryCommandAnswersHelp) {
     std::string line;
     int commands = 0;
     while (std::getline(lines, line)) {
-        if (line.rfind("  ", 0) != 0) continue; // command lines are indented
+        if (line.empty() && commands > 0) break; // the command list ends at a blank line
+        if (line.rfind("  ", 0) != 0) continue;  // command lines are indented
         const std::string usage = line.substr(2);
         const std::string name = usage.substr(0, usage.find(' '));
         SCOPED_TRACE(name);
