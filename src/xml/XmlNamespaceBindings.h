@@ -3,7 +3,7 @@
 #define VORNCOMMON_XML_XMLNAMESPACEBINDINGS_H
 
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include <vorncommon/values/VxName.h>
@@ -13,6 +13,7 @@ namespace VornCommon {
 /// A stack of levels (one per open element), each with the bindings declared on it in
 /// declaration order, indexed by prefix and by namespace so that no look-up walks the open levels
 /// or a level's bindings: saving stays linear in depth and in the number of declarations.
+/// The indexes are flat tables and links between bindings: a binding allocates nothing of its own.
 /// The outermost level binds "xml" and is never closed.
 class XmlNamespaceBindings {
 public:
@@ -20,6 +21,7 @@ public:
         VxName prefix;
         VxName ns;
         int shadowed; // the binding of the same prefix further out, or -1
+        int sameNs;   // the binding of the same namespace further out, or -1
     };
 
     XmlNamespaceBindings();
@@ -58,21 +60,55 @@ public:
     const Binding* innermostEnd() const { return m_bindings.data() + m_bindings.size(); }
 
 private:
+    /// Name value -> binding index in one open-addressing array (linear probing, at most half
+    /// full). A name's home slot is its value masked: interned names are numbered in the order
+    /// they were made, so the names of one document sit close together and rarely collide.
+    class IndexMap {
+    public:
+        /// The index held for key, or -1.
+        int find(VxNameEnum key) const {
+            if (m_slots.empty()) return -1;
+            const Slot& s = m_slots[position(key)];
+            return s.key == key ? s.value : -1;
+        }
+        /// The index held for key, made (holding -1) when absent.
+        int& at(VxNameEnum key);
+        /// Holds value for key; a negative value removes the key.
+        void assign(VxNameEnum key, int value);
+
+    private:
+        struct Slot {
+            VxNameEnum key; // kFree: unused
+            int value;
+        };
+        static constexpr VxNameEnum kFree = -1; // names are never negative
+        size_t mask() const { return m_slots.size() - 1; }
+        /// The slot holding key, or the free slot ending its probe.
+        size_t position(VxNameEnum key) const {
+            size_t i = static_cast<size_t>(static_cast<uint32_t>(key)) & mask();
+            while (m_slots[i].key != key && m_slots[i].key != kFree) i = (i + 1) & mask();
+            return i;
+        }
+        void erase(size_t i);
+        void grow();
+
+        std::vector<Slot> m_slots; // empty, or a power of two in size
+        size_t m_used = 0;
+    };
+
     int current(VxName prefix) const {
-        if (prefix.isEmpty()) return m_currentDefault;
-        auto it = m_current.find(prefix.getValue());
-        return it == m_current.end() ? -1 : it->second;
+        return prefix.isEmpty() ? m_currentDefault : m_current.find(prefix.getValue());
     }
     void setCurrent(VxName prefix, int index);
     void put(VxName prefix, VxName ns);
 
     const VxName m_xml, m_xmlns, m_xmlNs, m_xmlnsNs;
 
-    std::vector<Binding> m_bindings;               // every level's, outermost first
-    std::vector<size_t> m_levelStart;              // index of each level's first binding
-    int m_currentDefault = -1;                     // innermost binding of the default namespace
-    std::unordered_map<VxNameEnum, int> m_current; // prefix -> innermost binding
-    std::unordered_map<VxNameEnum, std::vector<int>> m_byNamespace; // ns -> bindings, ascending
+    std::vector<Binding> m_bindings;  // every level's, outermost first
+    std::vector<size_t> m_levelStart; // index of each level's first binding
+    int m_currentDefault = -1;        // innermost binding of the default namespace
+    IndexMap m_current;               // prefix -> innermost binding
+    IndexMap m_byNamespace;           // ns -> innermost binding, the rest chained by sameNs
 };
 
 } // namespace VornCommon

@@ -10,6 +10,7 @@
 
 #include <vorncommon/common/VxCompactText.h>
 #include <vorncommon/common/VxLibrary.h>
+#include <vorncommon/values/VxBuiltinNames.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
 #include "common/VxSystemError.h"
@@ -18,7 +19,6 @@
 namespace VornCommon {
 
 namespace {
-const char16_t kXmlnsNamespace[] = u"http://www.w3.org/2000/xmlns/";
 
 UnicodeString defaultGenerator() {
     int v = getLibVersion();
@@ -358,11 +358,10 @@ const VxName& xmlnsName() {
 }
 
 bool isNamespaceDeclaration(VxName ns, VxName prefix, VxName name) {
-    // The namespace is compared by text: interning the URI at each call would cost more than
-    // the rest of the attribute.
-    static const int kXmlnsLength = static_cast<int>(sizeof kXmlnsNamespace / 2 - 1);
-    return (!ns.isEmpty() && ns.toString().compare(kXmlnsNamespace, kXmlnsLength) == 0) ||
-           prefix == xmlnsName() || (prefix.isEmpty() && name == xmlnsName());
+    // The namespace of declarations is a built-in name: one value stands for its text, so no
+    // text is compared or looked up per attribute.
+    return ns == VxN::http___www_w3_org_2000_xmlns_ || prefix == xmlnsName() ||
+           (prefix.isEmpty() && name == xmlnsName());
 }
 } // namespace
 
