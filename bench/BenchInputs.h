@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -104,6 +105,21 @@ template <class Fn> double perRun(Fn&& fn) {
         elapsed = cpuSeconds() - t0;
     } while (elapsed < kMinSampleSeconds);
     return elapsed / runs;
+}
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when absent.
+inline long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+    return 0;
+}
+
+// Starts the peak resident size ("VmHWM:") again from the current one.
+inline void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 inline double median(std::vector<double> v) {

@@ -19,15 +19,6 @@ using namespace VornCommon;
 
 namespace {
 
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return 0;
-}
-
 UnicodeString dataUri(size_t base64Bytes) {
     const size_t decoded = base64Bytes / 4 * 3;
     std::string bytes(decoded, '\0');
@@ -45,8 +36,8 @@ void BM_DataUriBase64Fetch(benchmark::State& state) {
     size_t got = 0;
     std::unique_ptr<char[]> buf(new char[65536]);
     for (auto _ : state) {
-        const long before = statusKb("VmRSS:");
-        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = BenchInputs::statusKb("VmRSS:");
+        BenchInputs::resetPeak();
         const double t0 = BenchInputs::cpuSeconds();
         got = 0;
         {
@@ -60,7 +51,7 @@ void BM_DataUriBase64Fetch(benchmark::State& state) {
                 got += static_cast<size_t>(in->gcount());
         }
         state.SetIterationTime(BenchInputs::cpuSeconds() - t0);
-        peak = std::max(peak, statusKb("VmHWM:") - before);
+        peak = std::max(peak, BenchInputs::statusKb("VmHWM:") - before);
     }
     state.counters["peak_kB"] = static_cast<double>(peak);
     state.counters["decoded_kB"] = static_cast<double>(got >> 10);

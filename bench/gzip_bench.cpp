@@ -33,6 +33,8 @@ using namespace VornCommon;
 
 namespace {
 
+using BenchInputs::median;
+
 constexpr size_t kReadBytes = 100u << 20;   // the gzip file's content
 constexpr size_t kWriteBytes = 24u << 20;   // compressed at level 9 per side and iteration
 constexpr size_t kInflateBytes = 64u << 20; // the in-memory deflate block's content
@@ -80,12 +82,6 @@ struct GzipFile {
 const std::string& gzipPath() {
     static GzipFile file;
     return file.path;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void report(benchmark::State& state, const std::vector<double>& ours,

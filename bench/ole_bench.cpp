@@ -37,6 +37,8 @@ using namespace VornCommon;
 
 namespace {
 
+using BenchInputs::median;
+
 constexpr size_t kChunk = 64u << 10; // read size of the callers
 
 std::string tempDir() {
@@ -70,19 +72,6 @@ public:
 const CompoundFile& compoundFile() {
     static CompoundFile f;
     return f;
-}
-
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 size_t readOurs(const std::string& path) {
@@ -139,16 +128,11 @@ size_t readLibgsf(const std::string& path) {
 }
 #endif
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 template <class F> double timed(F f, size_t& bytes, long& peakKb) {
-    const long before = statusKb("VmRSS:");
-    resetPeak();
+    const long before = BenchInputs::statusKb("VmRSS:");
+    BenchInputs::resetPeak();
     const double s = BenchInputs::perRun([&] { bytes = f(); });
-    peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
+    peakKb = std::max(peakKb, BenchInputs::statusKb("VmHWM:") - before);
     return s;
 }
 

@@ -38,6 +38,8 @@ using namespace VornCommon;
 
 namespace {
 
+using BenchInputs::median;
+
 constexpr size_t kEntryData = 100u << 20; // entry bytes in the archive
 constexpr size_t kEntrySize = 1u << 20;   // bytes per entry
 constexpr size_t kChunk = 64u << 10;      // read size of the callers
@@ -154,19 +156,6 @@ const Archive& archive() {
     return a;
 }
 
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return 0;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 size_t readOurs(const std::string& path) {
     VxZipFile zip(path.c_str());
     std::vector<char> buf(kChunk);
@@ -201,16 +190,11 @@ size_t readLibzip(const std::string& path) {
 }
 #endif
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 template <class F> double timed(F f, size_t& bytes, long& peakKb) {
-    const long before = statusKb("VmRSS:");
-    resetPeak();
+    const long before = BenchInputs::statusKb("VmRSS:");
+    BenchInputs::resetPeak();
     const double s = BenchInputs::perRun([&] { bytes = f(); });
-    peakKb = std::max(peakKb, statusKb("VmHWM:") - before);
+    peakKb = std::max(peakKb, BenchInputs::statusKb("VmHWM:") - before);
     return s;
 }
 
