@@ -77,26 +77,34 @@ UnicodeString fromUtf8(const char* p, size_t n) {
     return UnicodeString::fromUTF8(icu::StringPiece(p, static_cast<int32_t>(n)));
 }
 
-// An Info-ZIP Unicode Path field whose CRC matches the header's name bytes overrides the name.
-bool unicodePathName(const std::string& extra, const std::string& rawName, UnicodeString& name) {
+// The data of the first extra field with this id whose length fits in `extra`; null when there
+// is none (a field running past the end ends the walk).
+const unsigned char* findExtraField(const std::string& extra, unsigned int id, size_t& length) {
     const auto* ex = reinterpret_cast<const unsigned char*>(extra.data());
     size_t i = 0;
     while (i + 4 <= extra.size()) {
-        const unsigned int id = le16(ex + i);
         const size_t len = le16(ex + i + 2);
         if (i + 4 + len > extra.size()) break;
-        if (id == UNICODE_PATH_EXTRA && len >= 5 && ex[i + 4] == 1) {
-            const unsigned long crc =
-                crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(rawName.data()),
-                      static_cast<uInt>(rawName.size()));
-            if (le32(ex + i + 5) == crc) {
-                name = fromUtf8(extra.data() + i + 9, len - 5);
-                return true;
-            }
+        if (le16(ex + i) == id) {
+            length = len;
+            return ex + i + 4;
         }
         i += 4 + len;
     }
-    return false;
+    return nullptr;
+}
+
+// An Info-ZIP Unicode Path field whose CRC matches the header's name bytes overrides the name.
+bool unicodePathName(const std::string& extra, const std::string& rawName, UnicodeString& name) {
+    size_t len = 0;
+    const unsigned char* f = findExtraField(extra, UNICODE_PATH_EXTRA, len);
+    if (!f || len < 5 || f[0] != 1) return false;
+    const unsigned long crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(rawName.data()),
+              static_cast<uInt>(rawName.size()));
+    if (le32(f + 1) != crc) return false;
+    name = fromUtf8(reinterpret_cast<const char*>(f + 5), len - 5);
+    return true;
 }
 
 } // namespace
@@ -125,25 +133,16 @@ UnicodeString decodeName(const std::string& raw, const std::string& extra, unsig
 
 bool applyZip64Extra(const std::string& extra, uint64_t* usize, uint64_t* csize, uint64_t* offset,
                      bool& found) {
-    const auto* ex = reinterpret_cast<const unsigned char*>(extra.data());
-    size_t i = 0;
-    while (i + 4 <= extra.size()) {
-        const unsigned int id = le16(ex + i);
-        const size_t len = le16(ex + i + 2);
-        if (i + 4 + len > extra.size()) break;
-        if (id == ZIP64_EXTRA) {
-            found = true;
-            size_t q = i + 4;
-            const size_t end = q + len;
-            for (uint64_t* field : {usize, csize, offset}) {
-                if (!field || *field != ZIP64_MARK32) continue;
-                if (q + 8 > end) return false;
-                *field = le64(ex + q);
-                q += 8;
-            }
-            return true;
-        }
-        i += 4 + len;
+    size_t len = 0;
+    const unsigned char* f = findExtraField(extra, ZIP64_EXTRA, len);
+    if (!f) return true;
+    found = true;
+    size_t q = 0;
+    for (uint64_t* field : {usize, csize, offset}) {
+        if (!field || *field != ZIP64_MARK32) continue;
+        if (q + 8 > len) return false;
+        *field = le64(f + q);
+        q += 8;
     }
     return true;
 }
