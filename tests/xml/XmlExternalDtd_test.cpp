@@ -214,23 +214,33 @@ TEST(XmlExternalDtd, ExternalResourcesStopAtTheExpansionLimit) {
         const char* doc;
         unsigned short code;
         bool needsDevices;
+        // Random bytes may hold a character XML refuses before the limit is reached: then the
+        // entity fails as any malformed one does (and is dropped under feature 3).
+        bool random;
     };
     const Case cases[] = {
-        {"<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/zero'>]><r>&e;</r>", 0x1838, true},
-        {"<!DOCTYPE r [<!ENTITY % p SYSTEM '/dev/zero'> %p;]><r/>", 0x1838, true},
-        {"<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/urandom'>]><r>&e;</r>", 0x1838, true},
-        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'big.ent'>]><r>&e;</r>", 0x1838, false},
-        {"<!DOCTYPE r SYSTEM 'big.dtd'><r>&e;</r>", 0x1838, false},
-        {"<!DOCTYPE r SYSTEM 'decls.dtd'><r>&e;</r>", 0x1838, false},
-        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'small.ent'>]><r>&e;&e;</r>", 0, false},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/zero'>]><r>&e;</r>", 0x1838, true, false},
+        {"<!DOCTYPE r [<!ENTITY % p SYSTEM '/dev/zero'> %p;]><r/>", 0x1838, true, false},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM '/dev/urandom'>]><r>&e;</r>", 0x1838, true, true},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'big.ent'>]><r>&e;</r>", 0x1838, false, false},
+        {"<!DOCTYPE r SYSTEM 'big.dtd'><r>&e;</r>", 0x1838, false, false},
+        {"<!DOCTYPE r SYSTEM 'decls.dtd'><r>&e;</r>", 0x1838, false, false},
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'small.ent'>]><r>&e;&e;</r>", 0, false, false},
     };
     const bool devices = exists("/dev/zero") && exists("/dev/urandom");
     for (const Case& c : cases) {
         if (c.needsDevices && !devices) continue;
         for (bool ignoreDtd : {false, true}) {
             std::string out;
-            EXPECT_EQ(parseCode(dir + "/a/doc.xml", c.doc, ignoreDtd, &out), c.code)
-                << c.doc << " " << ignoreDtd << ": " << out.substr(0, 200);
+            const unsigned short code = parseCode(dir + "/a/doc.xml", c.doc, ignoreDtd, &out);
+            if (c.random && code != c.code) {
+                if (ignoreDtd)
+                    EXPECT_EQ(out, "S r|E r|") << c.doc;
+                else
+                    EXPECT_NE(code, 0) << c.doc;
+                continue;
+            }
+            EXPECT_EQ(code, c.code) << c.doc << " " << ignoreDtd << ": " << out.substr(0, 200);
             if (c.code == 0) {
                 EXPECT_EQ(out, "S r|T okok|E r|");
             }
