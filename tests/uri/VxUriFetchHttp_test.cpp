@@ -39,6 +39,22 @@ bool peerClosed(int fd) {
     return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
+// The error that parsing the document at `uri` to its end raises; code 0 (and a test failure)
+// when it parses.
+VxError parseFailure(const UnicodeString& uri) {
+    VxUri u(uri);
+    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+    try {
+        p->setInput(u, UnicodeString(), UnicodeString());
+        while (p->next() != VxXmlParser::END_DOCUMENT) {
+        }
+    } catch (const VxError& e) {
+        return e;
+    }
+    ADD_FAILURE() << utf8(uri) << " parsed";
+    return VxError();
+}
+
 // An HTTPS server with a self-signed certificate (openssl s_server), when openssl is installed.
 class SelfSignedServer {
 public:
@@ -260,17 +276,9 @@ TEST_F(HttpFetchTest, DocumentDtdAndEntityFailuresCarryTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri);
-        VxUri uri(UnicodeString::fromUTF8(c.uri));
-        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
-        try {
-            p->setInput(uri, UnicodeString(), UnicodeString());
-            while (p->next() != VxXmlParser::END_DOCUMENT) {
-            }
-            ADD_FAILURE() << "parsed";
-        } catch (const VxError& e) {
-            EXPECT_EQ(e.getErrorCode(), 0x1003);
-            EXPECT_EQ(utf8(e.getMessage()), c.expected);
-        }
+        const VxError e = parseFailure(UnicodeString::fromUTF8(c.uri));
+        EXPECT_EQ(e.getErrorCode(), 0x1003);
+        EXPECT_EQ(utf8(e.getMessage()), c.expected);
     }
     // A URI too long to quote whole is cut, not the reason.
     const VxUri longUri(UnicodeString::fromUTF8("http://h/" + std::string(400, 'a')));
@@ -402,16 +410,8 @@ TEST_F(HttpFetchTest, TruncatedBodySetsBadStateWithTheReason) {
     EXPECT_TRUE(u.bad());
     EXPECT_TRUE(u.getStreamBuf().hasBodyFailed());
 
-    VxUri uri(url("/short"));
-    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
-    try {
-        p->setInput(uri, UnicodeString(), UnicodeString());
-        while (p->next() != VxXmlParser::END_DOCUMENT) {
-        }
-        ADD_FAILURE() << "a document cut short parsed";
-    } catch (const VxError& e) {
-        EXPECT_EQ(e.getErrorCode(), 0x1006) << utf8(e.getMessage());
-    }
+    const VxError e = parseFailure(url("/short"));
+    EXPECT_EQ(e.getErrorCode(), 0x1006) << utf8(e.getMessage());
 
     if (vxtest::vxtoolBuilt()) {
         const vxtest::ToolRun run = vxtest::runVxtool("fetch '" + server->url("/short") + "'");
