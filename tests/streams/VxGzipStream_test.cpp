@@ -14,11 +14,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "support/VxDeflateTestUtil.h"
 #include "support/VxTestSupport.h"
 
 using namespace VornCommon;
 
 namespace {
+
+using vxtest::rawDeflate;
+using vxtest::zlibGzip;
 
 std::string tempPath(const std::string& name) {
     const char* t = std::getenv("TMPDIR");
@@ -46,36 +50,6 @@ std::string sampleText(size_t n) {
     }
     s.resize(n);
     return s;
-}
-
-/// Raw deflate by zlib.
-std::string rawDeflate(const std::string& data, int level = 6) {
-    z_stream zs{};
-    deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, data.size()) + 16, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
-
-/// A gzip member written by zlib itself.
-std::string zlibGzip(const std::string& data) {
-    z_stream zs{};
-    deflateInit2(&zs, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, data.size()) + 64, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 void putLE32(std::string& s, uint32_t v) {

@@ -11,9 +11,12 @@
 
 #include <vorncommon/uri/VxTempFile.h>
 
+#include "support/VxDeflateTestUtil.h"
 using namespace VornCommon;
 
 namespace {
+
+using vxtest::rawDeflate;
 
 std::string sample(size_t n) {
     std::string s;
@@ -24,20 +27,6 @@ std::string sample(size_t n) {
     }
     s.resize(n);
     return s;
-}
-
-std::string rawDeflate(const std::string& data) {
-    z_stream zs{};
-    deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, data.size()) + 16, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    zs.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 std::string readAll(std::istream& in, std::streamsize chunk) {

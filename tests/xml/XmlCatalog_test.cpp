@@ -17,8 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
-
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/dom/VxDocument.h>
 #include <vorncommon/uri/VxUri.h>
@@ -27,6 +25,7 @@
 #include <vorncommon/xml/VxXmlParser.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
+#include "support/VxDeflateTestUtil.h"
 #include "support/VxTestSupport.h"
 
 using namespace VornCommon;
@@ -342,20 +341,6 @@ TEST_F(Catalogs, DocumentLoadThroughCatalog) {
 
 namespace {
 
-std::string gzipped(const std::string& data) {
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, data.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 std::string temp(const std::string& name, const std::string& bytes) {
     const char* tmp = std::getenv("TMPDIR");
     const std::string path = std::string(tmp ? tmp : "/tmp") + "/" + name;
@@ -369,7 +354,7 @@ TEST(XmlGzipInput, BothParsersAndDocumentLoad) {
     std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'><title>";
     for (int i = 0; i < 2000; ++i) svg += "gz ";
     svg += "</title></svg>";
-    const std::string z = gzipped(svg);
+    const std::string z = vxtest::zlibGzip(svg, 9);
     const std::string path = temp("vx_catalog_test.svgz", z);
     std::string corrupt = z;
     corrupt[corrupt.size() / 2] ^= 0x55;
