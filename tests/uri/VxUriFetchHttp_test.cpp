@@ -244,16 +244,10 @@ TEST_F(HttpFetchTest, RedirectLoopIsNamed) {
     EXPECT_FALSE(s.getStreamBuf().isOpen());
     EXPECT_EQ(utf8(s.getStreamBuf().getErrorMessage()), expected);
 
-    VxUri uri(url("/loop"));
-    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
-    try {
-        p->setInput(uri, UnicodeString(), UnicodeString());
-        ADD_FAILURE() << "opened";
-    } catch (const VxError& e) {
-        EXPECT_EQ(e.getErrorCode(), 0x1003);
-        EXPECT_EQ(utf8(e.getMessage()),
-                  "Cannot open file: " + server->url("/loop") + " (" + expected + ")");
-    }
+    const VxError e = parseFailure(url("/loop"));
+    EXPECT_EQ(e.getErrorCode(), 0x1003);
+    EXPECT_EQ(utf8(e.getMessage()),
+              "Cannot open file: " + server->url("/loop") + " (" + expected + ")");
     if (vxtest::vxtoolBuilt()) {
         const vxtest::ToolRun run = vxtest::runVxtool("fetch '" + server->url("/loop") + "'");
         EXPECT_EQ(run.status, 1);
@@ -459,18 +453,12 @@ TEST(HttpFetchOffline, UnreachableHostAndBadSchemes) {
     const std::string unsupported = utf8(f.getStreamBuf().getErrorMessage());
     EXPECT_EQ(unsupported.rfind("Cannot open URL: 0001 (", 0), 0u) << unsupported;
 
-    VxUri uri(UnicodeString(u"http://127.0.0.1:1/x"));
-    VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
-    try {
-        p->setInput(uri, UnicodeString(), UnicodeString());
-        ADD_FAILURE() << "opened";
-    } catch (const VxError& e) {
-        EXPECT_EQ(e.getErrorCode(), 0x1003);
-        const std::string m = utf8(e.getMessage()); // libcurl's text says how long it took
-        EXPECT_EQ(m.rfind("Cannot open file: http://127.0.0.1:1/x (Cannot open URL: 0007 (", 0), 0u)
-            << m;
-        EXPECT_EQ(m.substr(m.size() - 2), "))") << m;
-    }
+    const VxError e = parseFailure(UnicodeString(u"http://127.0.0.1:1/x"));
+    EXPECT_EQ(e.getErrorCode(), 0x1003);
+    const std::string m = utf8(e.getMessage()); // libcurl's text says how long it took
+    EXPECT_EQ(m.rfind("Cannot open file: http://127.0.0.1:1/x (Cannot open URL: 0007 (", 0), 0u)
+        << m;
+    EXPECT_EQ(m.substr(m.size() - 2), "))") << m;
     if (vxtest::vxtoolBuilt()) {
         const vxtest::ToolRun run = vxtest::runVxtool("fetch http://127.0.0.1:1/x");
         EXPECT_EQ(run.status, 1);
