@@ -28,6 +28,7 @@
 
 #include <vorncommon/common/VxSmallAlloc.h>
 #include <vorncommon/dom/VxDocument.h>
+#include <vorncommon/dom/VxNodeIterator.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
 #include "BenchInputs.h"
@@ -62,6 +63,21 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 #endif
+
+// Elements, attributes and text nodes of a loaded tree: the unit of "bytes_per_node".
+long countNodes(VxNode* root) {
+    long n = 0;
+    VxTreeIterator it(root, nullptr, false, VxTreeIterator::PreOrder);
+    while (VxNode* node = it.nextNode()) {
+        if (node->isElementNode()) {
+            ++n;
+            if (VxNamedNodeMap* map = node->getAttributes()) n += map->getLength();
+        } else if (node->getNodeType() == VxNode::TEXT_NODE) {
+            ++n;
+        }
+    }
+    return n;
+}
 
 // ---- load + free ----
 
@@ -253,7 +269,8 @@ void BM_Ratios(benchmark::State& state, const char* file) {
     const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
     std::vector<double> load[3], save[3];
-    size_t ourMem = 0, theirMem = 0;
+    size_t ourMem = 0, theirMem = 0, pugiMem = 0;
+    long nodes = 0;
     auto loadOurs = [&] {
         std::istringstream in(bytes);
         VxPtr<VxDocument> doc(new VxDocument());
@@ -317,12 +334,22 @@ void BM_Ratios(benchmark::State& state, const char* file) {
             size_t before = heapInUse();
             VxPtr<VxDocument> doc = loadOurs();
             ourMem = heapInUse() - before;
+            nodes = countNodes(doc.get());
             doc.reset();
             malloc_trim(0);
             before = heapInUse();
             xmlDocPtr x = loadLibxml2();
             theirMem = heapInUse() - before;
             xmlFreeDoc(x);
+#ifdef VX_HAVE_PUGIXML
+            malloc_trim(0);
+            before = heapInUse();
+            {
+                pugi::xml_document p;
+                p.load_buffer(bytes.data(), bytes.size());
+                pugiMem = heapInUse() - before;
+            }
+#endif
         }
     }
     const double ours = median(load[0]), oursSave = median(save[0]);
@@ -335,6 +362,12 @@ void BM_Ratios(benchmark::State& state, const char* file) {
     state.counters["mem_vs_libxml2"] =
         static_cast<double>(ourMem) / static_cast<double>(std::max<size_t>(theirMem, 1));
     state.counters["mem_x"] = static_cast<double>(ourMem) / static_cast<double>(bytes.size());
+    const double perNode = static_cast<double>(std::max<long>(nodes, 1));
+    state.counters["bytes_per_node"] = static_cast<double>(ourMem) / perNode;
+    state.counters["libxml2_bytes_per_node"] = static_cast<double>(theirMem) / perNode;
+#ifdef VX_HAVE_PUGIXML
+    state.counters["pugixml_bytes_per_node"] = static_cast<double>(pugiMem) / perNode;
+#endif
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
