@@ -252,8 +252,8 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
             const int k = source.empty() ? i : source[static_cast<size_t>(i)];
             if (k < 0) continue;
             const std::u16string& v = own->attributeValueAt(static_cast<size_t>(k));
-            e->appendNewAttribute(ns[i], own->attributePrefixAt(static_cast<size_t>(k)), local[i],
-                                  VxValue::fromUnits(v.data(), static_cast<int32_t>(v.size())));
+            e->appendNewTextAttribute(ns[i], own->attributePrefixAt(static_cast<size_t>(k)),
+                                      local[i], v.data(), static_cast<int32_t>(v.size()));
         }
         return;
     }

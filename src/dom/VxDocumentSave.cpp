@@ -25,16 +25,38 @@ UnicodeString outputPath(const UnicodeString& uriText) {
     return VxUri(uriText).getLocalPath();
 }
 
-// Writes the attributes of an element whose start tag is open.
-void writeAttributes(VxXmlSerializer* s, VxNode* element, bool svg) {
-    VxNamedNodeMap* map = element->getAttributes();
-    if (!map) return;
-    for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a)) {
+// Writes the attributes of an element whose start tag is open; `scratch` is a buffer reused
+// from attribute to attribute.
+void writeAttributes(VxXmlSerializer* s, VxNode* element, bool svg, UnicodeString& scratch) {
+    // The library's own elements are walked without making their attribute maps.
+    const std::type_info& elementType = typeid(*element);
+    const VxElement* own = elementType == typeid(ElementNS) || elementType == typeid(Element)
+                               ? static_cast<const VxElement*>(element)
+                               : nullptr;
+    VxNamedNodeMap* map = own ? nullptr : element->getAttributes();
+    if (!own && !map) return;
+    for (VxNode* a = own ? own->getFirstAttributeFast() : map->getFirstNode(); a;
+         a = own ? own->getNextAttributeFast(a) : map->getNextNode(a)) {
         const std::type_info& type = typeid(*a);
         if (type == typeid(AttrNS) || type == typeid(Attr)) {
             // The library's own attribute holding a plain string (nearly every loaded one): its
             // text lent as it is stored, without copying the value (a locked count up and down).
-            const VxNamedValue& stored = static_cast<Attr*>(a)->storedValue();
+            VxCompactText::View compact;
+            if (static_cast<Attr*>(a)->compactText(compact)) {
+                // Text kept compactly (nearly every loaded value).
+                if (compact.utf16) {
+                    s->attribute(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
+                                 UnicodeString(false, static_cast<const char16_t*>(compact.data),
+                                               static_cast<int32_t>(compact.size / 2)));
+                } else {
+                    char16_t* out = scratch.getBuffer(static_cast<int32_t>(compact.size) + 1);
+                    const int32_t n = VxCompactText::decodeUtf8(compact.data, compact.size, out);
+                    scratch.releaseBuffer(n);
+                    s->attribute(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(), scratch);
+                }
+                continue;
+            }
+            const VxValue& stored = static_cast<Attr*>(a)->storedValue();
             if (stored.isString() && !stored.isLiteralString() && !stored.isUriString()) {
                 s->attribute(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
                              stored.getStringAlias());
@@ -95,7 +117,7 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
             }
             s->startTag(n->getNamespaceUri(), n->getPrefix(), n->getLocalName());
             n->finishAttributes();
-            writeAttributes(s, n, svg);
+            writeAttributes(s, n, svg, scratch);
             if (startOnly) return;
             break;
         case TEXT_NODE:
