@@ -1,6 +1,8 @@
 // Loading: feeding a parser's events into a tree, all at once or one node per request.
 #include <vorncommon/dom/VxDocument.h>
 
+#include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -183,11 +185,18 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
     // but a lenient one may not: a repeated name keeps its first place and takes the value and
     // prefix of its last occurrence, which is what setting the attributes one by one gives.
     constexpr int kStack = 32;
-    VxName nsStack[kStack];
-    VxName localStack[kStack];
+    // Left unset: each start tag fills only its own count of them (clearing both arrays cost
+    // more than the rest of this function for a tag of a few attributes).
+    static_assert(std::is_trivially_copyable<VxName>::value &&
+                      std::is_trivially_destructible<VxName>::value,
+                  "names are stored into unset room");
+    union Names {
+        Names() {}
+        VxName at[kStack];
+    } nsStack, localStack;
     std::vector<VxName> nsHeap, localHeap;
-    VxName* ns = nsStack;
-    VxName* local = localStack;
+    VxName* ns = nsStack.at;
+    VxName* local = localStack.at;
     if (count > kStack) {
         nsHeap.resize(static_cast<size_t>(count));
         localHeap.resize(static_cast<size_t>(count));
@@ -196,8 +205,8 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
     }
     for (int i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(i);
-        ns[i] = own ? own->attributeNamespaceAt(at) : ps->getAttributeNamespace(i);
-        local[i] = own ? own->attributeNameAt(at) : ps->getAttributeName(i);
+        ::new (&ns[i]) VxName(own ? own->attributeNamespaceAt(at) : ps->getAttributeNamespace(i));
+        ::new (&local[i]) VxName(own ? own->attributeNameAt(at) : ps->getAttributeName(i));
     }
     // source[i]: the occurrence whose value attribute i takes, -1 for a repeat (empty when
     // every name differs, the usual case).
