@@ -16,8 +16,8 @@ class VxAttr;
 
 /// An element. It keeps its attributes itself; the attribute map is made when someone asks for
 /// it (getAttributes() always answers a map) and then keeps them, so a loaded element costs no
-/// second allocation. Attribute setters taking nodes
-/// throw as the map does (2051, 2054, 2055, 2056); removeAttributeNode(null) throws 2051.
+/// second allocation. Attribute setters taking nodes throw as the map does (2051, 2054, 2055,
+/// 2056); removeAttributeNode(null) throws 2051.
 class VxElement : public VxNode {
 public:
     VX_DECLARE_TYPE(VxElement, VxNode)
