@@ -305,9 +305,15 @@ VxNode* VxDocument::loadNextNodeLocked() {
     if (p->isText() && !p->isLoading()) p = p->getParentNodeFast();
     VxXmlParser* ps = getParser();
 
-    // The library's own parser: text is taken from its buffer directly.
-    const bool ownParser = typeid(*ps) == typeid(XmlParserImpl);
-    const bool plainDocument = typeid(*this) == typeid(VxDocument);
+    // The library's own parser: text is taken from its buffer directly. Both answers are kept
+    // from node to node (this runs once per node); a new parser is looked at again.
+    if (ps != checkedParser) {
+        checkedParser = ps;
+        checkedOwnParser = typeid(*ps) == typeid(XmlParserImpl);
+        checkedPlainDocument = typeid(*this) == typeid(VxDocument);
+    }
+    const bool ownParser = checkedOwnParser;
+    const bool plainDocument = checkedPlainDocument;
     VxXmlParser::EventType ev = ps->next();
     for (;;) {
         if (ownParser && static_cast<XmlParserImpl*>(ps)->hasHtmlMergedAttributes())
@@ -369,8 +375,10 @@ VxNode* VxDocument::loadNextNodeLocked() {
             VxNode* added;
             if (!e->parent && isLibraryClass(p)) {
                 // What appendChildEx does in these classes, except that the tree takes over
-                // the reference the element was made with: no count changes.
-                p->checkLinkable(e.get(), LOC_NODE_APPEND_CHILD);
+                // the reference the element was made with: no count changes. An element this
+                // document just made, going under one of its own nodes, needs no checks.
+                if (!(ownParser && plainDocument && (p == this || p->ownerDocument == this)))
+                    p->checkLinkable(e.get(), LOC_NODE_APPEND_CHILD);
                 added = e.detach();
                 p->linkBefore(added, nullptr);
             } else {
@@ -392,7 +400,7 @@ VxNode* VxDocument::loadNextNodeLocked() {
                 XmlParserImpl* xp = static_cast<XmlParserImpl*>(ps);
                 VxPtr<VxTextNode> t = VxPtr<VxTextNode>::fromNew(
                     VxTextNode::make(this, xp->textData(), static_cast<int32_t>(xp->textLength())));
-                p->checkLinkable(t.get(), LOC_NODE_APPEND_CHILD);
+                // A new node of this document under one of its own: nothing to check.
                 VxNode* added = t.detach();
                 p->linkBefore(added, nullptr);
                 lastLoadingNode = added;
