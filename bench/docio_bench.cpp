@@ -9,7 +9,9 @@
 // shared machine weighs on all alike, and reports ratios of median thread CPU times as counters:
 // load_vs_libxml2, load_vs_pugixml, save_vs_libxml2, save_vs_pugixml (each the peer's time over
 // ours: above 1 means ours is faster), and mem_vs_libxml2 (our loaded document's heap over
-// libxml2's: below 1 means ours is smaller).
+// libxml2's: below 1 means ours is smaller). pugixml's default drops whitespace-only text, which
+// ours and libxml2 keep: load_vs_pugixml_ws and pugixml_ws_bytes_per_node are pugixml keeping it.
+// Bytes per node divide each heap by our count of elements, attributes and text nodes.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -268,8 +270,8 @@ void BM_Ratios(benchmark::State& state, const char* file) {
     using BenchInputs::perRun;
     const std::string& bytes = BenchInputs::bytes(file);
     if (bytes.empty()) return state.SkipWithError("document missing");
-    std::vector<double> load[3], save[3];
-    size_t ourMem = 0, theirMem = 0, pugiMem = 0;
+    std::vector<double> load[4], save[3];
+    size_t ourMem = 0, theirMem = 0, pugiMem = 0, pugiWsMem = 0;
     long nodes = 0;
     auto loadOurs = [&] {
         std::istringstream in(bytes);
@@ -319,6 +321,11 @@ void BM_Ratios(benchmark::State& state, const char* file) {
             failed = failed || !p.load_buffer(bytes.data(), bytes.size());
         }));
         if (failed) return state.SkipWithError("pugixml failed");
+        // pugixml by default drops text that is only whitespace, which the other two keep.
+        load[3].push_back(perRun([&] {
+            pugi::xml_document p;
+            p.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+        }));
         {
             pugi::xml_document p;
             p.load_buffer(bytes.data(), bytes.size());
@@ -349,6 +356,14 @@ void BM_Ratios(benchmark::State& state, const char* file) {
                 p.load_buffer(bytes.data(), bytes.size());
                 pugiMem = heapInUse() - before;
             }
+            malloc_trim(0);
+            before = heapInUse();
+            {
+                pugi::xml_document p;
+                p.load_buffer(bytes.data(), bytes.size(),
+                              pugi::parse_default | pugi::parse_ws_pcdata);
+                pugiWsMem = heapInUse() - before;
+            }
 #endif
         }
     }
@@ -357,6 +372,7 @@ void BM_Ratios(benchmark::State& state, const char* file) {
     state.counters["save_vs_libxml2"] = median(save[1]) / oursSave;
 #ifdef VX_HAVE_PUGIXML
     state.counters["load_vs_pugixml"] = median(load[2]) / ours;
+    state.counters["load_vs_pugixml_ws"] = median(load[3]) / ours;
     state.counters["save_vs_pugixml"] = median(save[2]) / oursSave;
 #endif
     state.counters["mem_vs_libxml2"] =
@@ -367,6 +383,7 @@ void BM_Ratios(benchmark::State& state, const char* file) {
     state.counters["libxml2_bytes_per_node"] = static_cast<double>(theirMem) / perNode;
 #ifdef VX_HAVE_PUGIXML
     state.counters["pugixml_bytes_per_node"] = static_cast<double>(pugiMem) / perNode;
+    state.counters["pugixml_ws_bytes_per_node"] = static_cast<double>(pugiWsMem) / perNode;
 #endif
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
