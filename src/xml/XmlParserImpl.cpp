@@ -495,7 +495,12 @@ bool carriesText(VxXmlParser::EventType event) {
 
 UnicodeString XmlParserImpl::getText() {
     if (!carriesText(m_event)) return UnicodeString();
-    if (m_cachedText.isBogus()) m_cachedText.setTo(textData(), static_cast<int32_t>(textLength()));
+    // A text that fits the string object's own storage is built in place: one copy, where
+    // keeping it would take two. A longer one is kept, and the copies handed out share it.
+    constexpr size_t kInObject = (UNISTR_OBJECT_SIZE - sizeof(void*) - 2) / sizeof(char16_t);
+    const size_t n = textLength();
+    if (n <= kInObject) return UnicodeString(textData(), static_cast<int32_t>(n));
+    if (m_cachedText.isBogus()) m_cachedText.setTo(textData(), static_cast<int32_t>(n));
     return m_cachedText;
 }
 
