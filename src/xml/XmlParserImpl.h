@@ -287,7 +287,11 @@ private:
         return c;
     }
     /// Makes `n` units available in the current frame when the input has them.
-    size_t ensure(size_t n);
+    size_t ensure(size_t n) {
+        const size_t avail = static_cast<size_t>(m_end - m_cur);
+        return avail >= n ? avail : ensureSlow(n);
+    }
+    size_t ensureSlow(size_t n);
     bool lookingAt(const char16_t* s, size_t n);
     bool skipWhitespace();
     void pushFrame(VxName entity, bool parameter, const std::u16string& text,

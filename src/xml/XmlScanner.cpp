@@ -165,7 +165,7 @@ int32_t XmlParserImpl::peekSlow() {
     }
 }
 
-size_t XmlParserImpl::ensure(size_t n) {
+size_t XmlParserImpl::ensureSlow(size_t n) {
     size_t avail = static_cast<size_t>(m_end - m_cur);
     while (avail < n && m_frames.empty() && !m_docEof) {
         if (!refill(n - avail)) break;
