@@ -83,6 +83,12 @@ inline const char16_t* scanText(const char16_t* p, const char16_t* e) {
 const char16_t* scanTextAvx2(const char16_t* p, const char16_t* e);
 /// True when the processor and the system support AVX2.
 bool hasAvx2();
+/// Line counting sixteen units at a time, on processors with AVX2: from `p` up to `target`
+/// (units up to `limit` may be read), adds the line feeds to `lines` and sets `column` to the
+/// code points after the last of them (adds all when there is none). Returns where it stopped:
+/// `target`, or less than sixteen units before `limit`.
+const char16_t* countLinesAvx2(const char16_t* p, const char16_t* target, const char16_t* limit,
+                               int& lines, int& column);
 #endif
 
 /// scanText with the widest instructions the processor has.

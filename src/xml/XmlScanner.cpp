@@ -294,6 +294,10 @@ void XmlParserImpl::updateLines() {
     // The document's buffer goes on past the target: a short last stretch (the usual case, as
     // this runs at every start tag) is read whole and masked instead of going unit by unit.
     const char16_t* const limit = m_frames.empty() ? m_end : m_docEnd;
+#if defined(__x86_64__)
+    static const bool avx2 = XmlChars::hasAvx2();
+    if (avx2) p = XmlChars::countLinesAvx2(p, target, limit, lines, col);
+#endif
     while (p < target && limit - p >= 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
