@@ -293,7 +293,19 @@ private:
     }
     size_t ensureSlow(size_t n);
     bool lookingAt(const char16_t* s, size_t n);
-    bool skipWhitespace();
+    /// Skips blanks; true when there were any.
+    bool skipWhitespace() {
+        // The usual run lies in the current buffer and ends on a character other than '%'.
+        const char16_t* const start = m_cur;
+        const char16_t* p = start;
+        while (p < m_end && *p <= 0x20 && ((uint64_t{1} << *p) & kBlankBits) != 0) ++p;
+        m_cur = p;
+        if (p < m_end && *p != '%') return p != start;
+        return skipWhitespaceSlow(p != start);
+    }
+    static constexpr uint64_t kBlankBits = (uint64_t{1} << 0x20) | (uint64_t{1} << 0x0A) |
+                                           (uint64_t{1} << 0x09) | (uint64_t{1} << 0x0D);
+    bool skipWhitespaceSlow(bool any);
     void pushFrame(VxName entity, bool parameter, const std::u16string& text,
                    const ExternalText* origin = nullptr, size_t originStart = 0);
     /// Inside an external entity's text: that resource's URI and the position in it.

@@ -179,8 +179,7 @@ bool XmlParserImpl::lookingAt(const char16_t* s, size_t n) {
     return std::memcmp(m_cur, s, n * sizeof(char16_t)) == 0;
 }
 
-bool XmlParserImpl::skipWhitespace() {
-    bool any = false;
+bool XmlParserImpl::skipWhitespaceSlow(bool any) {
     for (;;) {
         int32_t c = peek();
         if (c == 0x20 || c == 0x0A || c == 0x09 || c == 0x0D) {
