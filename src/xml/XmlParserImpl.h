@@ -323,8 +323,9 @@ private:
     /// in its text (with a blank on each side when `padded`). False, consuming nothing, when no
     /// name follows the '%'.
     bool expandParameterReference(bool padded);
-    /// Reads a qualified name; false when none.
-    bool readQName(VxName& prefix, VxName& local);
+    /// Reads a qualified name; false when none. With `keepText` false the name as written is
+    /// left in m_qnameBuf only when reading fails (an attribute's name in XML needs no more).
+    bool readQName(VxName& prefix, VxName& local, bool keepText = true);
     VxName intern(const char16_t* s, size_t n);
 
     // ---- tokens (XmlTokens.cpp) ----

@@ -414,7 +414,7 @@ inline const char16_t* asciiNCName(const char16_t* p, const char16_t* e) {
 }
 } // namespace
 
-bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
+bool XmlParserImpl::readQName(VxName& prefix, VxName& local, bool keepText) {
     if (m_frames.empty()) {
         // Nearly every name is ASCII and lies whole in the document's buffer: read in place.
         // Anything else (a non-ASCII character, the buffer's end, a second colon) is left to
@@ -430,7 +430,7 @@ bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
                 named = end != colon + 1;
             }
             if (named && end < m_end && *end < 0x80 && *end != ':') {
-                m_qnameBuf.assign(start, end);
+                if (keepText) m_qnameBuf.assign(start, end);
                 m_cur = end;
                 if (colon) {
                     prefix = intern(start, static_cast<size_t>(colon - start));

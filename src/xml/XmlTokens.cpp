@@ -498,7 +498,7 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         }
         if (!ws && !m_html) report(XERR_MISSING_ATTR_SPACE);
         VxName ap, al;
-        if (!readQName(ap, al)) {
+        if (!readQName(ap, al, m_html)) {
             UnicodeString bad = uniText(m_qnameBuf);
             if (m_qnameBuf.empty()) {
                 // Nothing consumed: step over the offending character.
