@@ -329,7 +329,22 @@ private:
     VxName intern(const char16_t* s, size_t n);
 
     // ---- tokens (XmlTokens.cpp) ----
-    Markup lookahead();
+    Markup lookahead() {
+        // The usual case, answered here: markup of the document itself with its first two
+        // units decoded.
+        if (!m_rawText && m_end - m_cur >= 2) {
+            const char16_t c = *m_cur;
+            if (c == '&') return MK_REF;
+            if (c != '<') return MK_TEXT;
+            const char16_t c2 = m_cur[1];
+            if (c2 == '/') return MK_END;
+            if (c2 == '!') return MK_DECL;
+            if (c2 == '?') return MK_PI;
+            if (!m_html) return MK_START;
+        }
+        return lookaheadSlow();
+    }
+    Markup lookaheadSlow();
     /// Reads one token; `expand` (event mode) expands references in place.
     EventType readToken(bool expand = false);
     void readText();

@@ -41,6 +41,13 @@ inline const char16_t* skipMarkupData(const char16_t* p, const char16_t* end, ch
     return p;
 }
 
+/// Whether `n` units at `a` and `b` are equal: compared here, as names are short.
+inline bool sameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 } // namespace
 
 XmlParserImpl::EventType XmlParserImpl::nextToken() {
@@ -105,7 +112,7 @@ XmlParserImpl::EventType XmlParserImpl::next() {
     return TEXT;
 }
 
-XmlParserImpl::Markup XmlParserImpl::lookahead() {
+XmlParserImpl::Markup XmlParserImpl::lookaheadSlow() {
     int32_t c = peek();
     if (c < 0) return MK_EOF;
     if (m_rawText) {
@@ -239,7 +246,8 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
             return m_event;
         case MK_REF:
             updateDeclPhase();
-            if (htmlBeforeText()) return m_event;
+            // (Inside an element only HTML supplies a body.)
+            if ((m_html || m_elements.empty()) && htmlBeforeText()) return m_event;
             if (m_html && !expand && htmlLiteralReference()) return m_event;
             readReferenceToken(expand);
             return m_event;
@@ -256,7 +264,8 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
             return m_event;
         default:
             updateDeclPhase();
-            if (htmlBeforeText()) return m_event;
+            // (Inside an element only HTML supplies a body.)
+            if ((m_html || m_elements.empty()) && htmlBeforeText()) return m_event;
             readText();
             return m_event;
         }
@@ -705,8 +714,7 @@ bool XmlParserImpl::readEndTag() {
     if (!m_elements.empty()) {
         const Element& el = m_elements.back();
         const size_t n = el.qnameLength;
-        if (ensure(n + 1) >= n + 1 &&
-            std::memcmp(m_cur, m_qnames.data() + el.qnameStart, n * sizeof(char16_t)) == 0) {
+        if (ensure(n + 1) >= n + 1 && sameUnits(m_cur, m_qnames.data() + el.qnameStart, n)) {
             char16_t after = m_cur[n];
             if (after == '>' || XmlChars::isSpace(after)) {
                 m_cur += n;
