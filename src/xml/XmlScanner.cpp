@@ -382,7 +382,7 @@ bool XmlParserImpl::appendName(bool colons, std::u16string& out) {
             if (!XmlChars::isNameChar(cp)) break;
             ++p;
         }
-        out.append(m_cur, p);
+        out.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p < e) {
             // Stopped on a character: a split surrogate pair needs more input.
@@ -430,7 +430,10 @@ bool XmlParserImpl::readQName(VxName& prefix, VxName& local, bool keepText) {
                 named = end != colon + 1;
             }
             if (named && end < m_end && *end < 0x80 && *end != ':') {
-                if (keepText) m_qnameBuf.assign(start, end);
+                if (keepText) {
+                    m_qnameBuf.clear();
+                    m_qnameBuf.append(start, static_cast<size_t>(end - start));
+                }
                 m_cur = end;
                 if (colon) {
                     prefix = intern(start, static_cast<size_t>(colon - start));

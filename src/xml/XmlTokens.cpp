@@ -291,7 +291,7 @@ void XmlParserImpl::readText() {
             return;
         }
         // Otherwise what was scanned is kept, and reading goes on from where it stopped.
-        m_text.append(m_cur, p);
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
     } else if (m_html) {
         // HTML: lookahead found a '<' that starts no tag.
@@ -304,7 +304,8 @@ void XmlParserImpl::readText() {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = XmlChars::scanTextFast(m_cur, e);
-        m_text.append(m_cur, p);
+        // (Appended by count: the form taking two pointers goes through the general replace.)
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (peek() < 0) break;
@@ -382,7 +383,7 @@ bool XmlParserImpl::readAttributeValue(std::u16string& out) {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = XmlChars::scanAttribute(m_cur, e);
-        out.append(m_cur, p);
+        out.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (m_frames.size() > baseFrames) {
@@ -809,7 +810,7 @@ bool XmlParserImpl::readProcessingInstruction(bool first) {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = skipMarkupData(m_cur, e, u'?');
-        m_text.append(m_cur, p);
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (peek() < 0) {
@@ -1027,7 +1028,7 @@ void XmlParserImpl::readComment() {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = skipMarkupData(m_cur, e, u'-');
-        m_text.append(m_cur, p);
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (peek() < 0) {
@@ -1061,7 +1062,7 @@ void XmlParserImpl::readCData() {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = skipMarkupData(m_cur, e, u']');
-        m_text.append(m_cur, p);
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (peek() < 0) {
