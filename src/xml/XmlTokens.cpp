@@ -352,6 +352,16 @@ void XmlParserImpl::readText() {
 
 bool XmlParserImpl::readAttributeValue(std::u16string& out) {
     out.clear();
+    if (m_end - m_cur >= 2 && (*m_cur == '"' || *m_cur == '\'')) {
+        // The usual value: plain units up to its closing quote, all in the current buffer.
+        const char16_t* const begin = m_cur + 1;
+        const char16_t* const p = XmlChars::scanAttribute(begin, m_end);
+        if (p < m_end && *p == *m_cur) {
+            out.append(begin, static_cast<size_t>(p - begin));
+            m_cur = p + 1;
+            return true;
+        }
+    }
     int32_t q = peek();
     if (q != '"' && q != '\'') {
         if (!m_html) report(XERR_MISSING_QUOTE);
