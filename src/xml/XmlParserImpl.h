@@ -584,6 +584,10 @@ private:
     std::u16string m_nameBuf;
     std::u16string m_qnameBuf;
     struct CacheEntry {
+        // The name's first and last four units (all of a short name, zero-padded): most
+        // probes are decided by these two words and the length.
+        uint64_t head = 0;
+        uint64_t tail = 0;
         std::u16string text;
         VxNameEnum value = -1;
     };

@@ -464,22 +464,34 @@ bool XmlParserImpl::readQName(VxName& prefix, VxName& local, bool keepText) {
 }
 
 VxName XmlParserImpl::intern(const char16_t* s, size_t n) {
-    // A cheap hash over the length and a few characters: the cache only needs names of one
-    // vocabulary to spread; a collision costs a lookup in the shared table.
-    uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
-    if (n > 0) {
-        h ^= (s[0] * 0x85EBCA6Bu) ^ (s[n - 1] * 0xC2B2AE35u) ^ (s[n / 2] * 0x27D4EB2Fu);
-        if (n > 3) h ^= (s[1] * 0x165667B1u) ^ (s[n - 2] * 0x9E3779B9u);
+    // The first and last four units as two words (a shorter name padded with zeros) key the
+    // cache and, with the length, settle names of up to eight units without a comparison loop.
+    uint64_t head = 0, tail = 0;
+    if (n >= 4) {
+        std::memcpy(&head, s, sizeof head);
+        std::memcpy(&tail, s + n - 4, sizeof tail);
+    } else {
+        for (size_t i = 0; i < n; ++i) head |= static_cast<uint64_t>(s[i]) << (16 * i);
     }
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    if (m_nameCache.empty()) m_nameCache.resize(2048); // on first use: probes stay cheap
-    CacheEntry& e = m_nameCache[h & (m_nameCache.size() - 1)];
-    if (e.value >= 0 && e.text.size() == n &&
-        std::memcmp(e.text.data(), s, n * sizeof(char16_t)) == 0)
-        return VxName(e.value);
+    constexpr unsigned kCacheBits = 11; // on first use: probes stay cheap
+    if (m_nameCache.empty()) m_nameCache.resize(size_t{1} << kCacheBits);
+    const uint64_t x = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n) * 0x9E3779B97F4A7C15ull;
+    CacheEntry& e = m_nameCache[static_cast<size_t>(x >> (64 - kCacheBits))];
+    if (e.value >= 0 && e.head == head && e.tail == tail && e.text.size() == n) {
+        bool same = true;
+        for (size_t i = 4; i + 4 < n && same; i += 4) {
+            // The middle, four units at a time (the last step may overlap the tail).
+            const size_t at = std::min(i, n - 8);
+            uint64_t a, b;
+            std::memcpy(&a, s + at, sizeof a);
+            std::memcpy(&b, e.text.data() + at, sizeof b);
+            same = a == b;
+        }
+        if (same) return VxName(e.value);
+    }
     VxNameEnum v = VxNameTable::getSharedNameEnum(UnicodeString(s, static_cast<int32_t>(n)));
+    e.head = head;
+    e.tail = tail;
     e.text.assign(s, n);
     e.value = v;
     return VxName(v);
