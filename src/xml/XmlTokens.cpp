@@ -587,9 +587,14 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         updateSyntax();
     }
     if (m_html) htmlNormalizeStartTag(el.local, el.ns, el.prefix);
-    // Duplicates: pairwise for the usual few attributes.
+    // Duplicates: pairwise for the usual few attributes, and only for a local name that may
+    // have come before (a bit per name value, most of them clear).
+    uint64_t seenLocals = count > 0 ? uint64_t{1} << (m_attrs[0].local.getValue() & 63) : 0;
     for (size_t i = 1; i < count; ++i) {
-        for (size_t j = 0; j < i; ++j) {
+        const uint64_t bit = uint64_t{1} << (m_attrs[i].local.getValue() & 63);
+        const bool maybe = (seenLocals & bit) != 0;
+        seenLocals |= bit;
+        for (size_t j = 0; maybe && j < i; ++j) {
             if (m_attrs[i].local == m_attrs[j].local && m_attrs[i].ns == m_attrs[j].ns &&
                 (m_attrs[i].ns != m_xmlnsNs || m_attrs[i].prefix == m_attrs[j].prefix)) {
                 UnicodeString q;
