@@ -406,7 +406,29 @@ namespace {
 inline const char16_t* asciiNCName(const char16_t* p, const char16_t* e) {
     if (p >= e || *p >= 0x80 || *p == ':' || !(XmlChars::kAscii[*p] & XmlChars::NAME_START))
         return p;
-    for (++p; p < e; ++p) {
+    ++p;
+#if defined(__SSE2__)
+    // Eight units at a time: the ASCII name characters but ':' are the letters, the digits,
+    // '-', '.' and '_'.
+    const __m128i caseBit = _mm_set1_epi16(0x20), a = _mm_set1_epi16('a');
+    const __m128i zero = _mm_setzero_si128(), n25 = _mm_set1_epi16(25), n9 = _mm_set1_epi16(9);
+    const __m128i d0 = _mm_set1_epi16('0'), dash = _mm_set1_epi16('-');
+    const __m128i dot = _mm_set1_epi16('.'), low = _mm_set1_epi16('_');
+    while (e - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i letter =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(v, caseBit), a), n25), zero);
+        const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, d0), n9), zero);
+        const __m128i other =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, dash), _mm_cmpeq_epi16(v, dot)),
+                         _mm_cmpeq_epi16(v, low));
+        const unsigned ok = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+        if (ok != 0xFFFFu) return p + (__builtin_ctz(~ok) >> 1);
+        p += 8;
+    }
+#endif
+    for (; p < e; ++p) {
         const char16_t c = *p;
         if (c >= 0x80 || c == ':' || !(XmlChars::kAscii[c] & XmlChars::NAME_CHAR)) break;
     }
