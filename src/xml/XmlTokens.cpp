@@ -732,6 +732,15 @@ bool XmlParserImpl::readEndTag() {
         const size_t n = el.qnameLength;
         if (ensure(n + 1) >= n + 1 && sameUnits(m_cur, m_qnames.data() + el.qnameStart, n)) {
             char16_t after = m_cur[n];
+            if (after == '>' && m_frames.empty()) {
+                // The usual end tag, done here: nothing between the name and '>'.
+                m_cur += n + 1;
+                m_name = el.local;
+                m_prefix = el.prefix;
+                m_ns = el.ns;
+                m_noEntityPop = savedNoPop;
+                return true;
+            }
             if (after == '>' || XmlChars::isSpace(after)) {
                 m_cur += n;
                 return finishEndTag(savedNoPop, el.prefix, el.local, true);
