@@ -348,6 +348,9 @@ private:
     /// Reads one token; `expand` (event mode) expands references in place.
     EventType readToken(bool expand = false);
     void readText();
+    /// The usual text, lent from the buffer (readText's first case); false, with nothing read,
+    /// for any other.
+    bool lendText();
     /// False when the start tag gave no event (HTML merges a repeated html, head or body).
     bool readStartTag();
     /// The rest of a start tag after its name (in m_qnameBuf): attributes, namespaces, the

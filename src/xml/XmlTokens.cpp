@@ -266,10 +266,25 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
             updateDeclPhase();
             // (Inside an element only HTML supplies a body.)
             if ((m_html || m_elements.empty()) && htmlBeforeText()) return m_event;
-            readText();
+            if (!lendText()) readText();
             return m_event;
         }
     }
+}
+
+inline bool XmlParserImpl::lendText() {
+    // The usual run, from the document's buffer up to a tag whose first two units are in the
+    // buffer too: lent in place. Looking at that tag cannot refill (and so move) the buffer
+    // before the caller has the text.
+    if (m_rawText || !m_text.empty() || !m_frames.empty() || m_html || m_elements.empty())
+        return false;
+    const char16_t* p = XmlChars::scanTextFast(m_cur, m_end);
+    if (m_end - p < 2 || *p != '<') return false;
+    m_event = TEXT;
+    m_lent = m_cur;
+    m_lentLength = static_cast<size_t>(p - m_cur);
+    m_cur = p;
+    return true;
 }
 
 void XmlParserImpl::readText() {
@@ -279,21 +294,7 @@ void XmlParserImpl::readText() {
     }
     m_event = TEXT;
     const size_t start = m_text.size();
-    if (start == 0 && m_frames.empty() && !m_html && !m_elements.empty()) {
-        // The usual run, from the document's buffer up to a tag whose first two units are in
-        // the buffer too: lent in place. Looking at that tag cannot refill (and so move) the
-        // buffer before the caller has the text.
-        const char16_t* p = XmlChars::scanTextFast(m_cur, m_end);
-        if (m_end - p >= 2 && *p == '<') {
-            m_lent = m_cur;
-            m_lentLength = static_cast<size_t>(p - m_cur);
-            m_cur = p;
-            return;
-        }
-        // Otherwise what was scanned is kept, and reading goes on from where it stopped.
-        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
-        m_cur = p;
-    } else if (m_html) {
+    if (m_html) {
         // HTML: lookahead found a '<' that starts no tag.
         int32_t c = peek();
         if (c == '<') {
