@@ -63,7 +63,33 @@ __attribute__((target("avx2,popcnt"))) const char16_t* countLinesAvx2(const char
     const __m256i trail = _mm256_set1_epi16(static_cast<short>(0xDC00));
     int n = 0;
     int col = column;
-    // Two mask bits per unit; a short last stretch is read whole (the buffer goes on) and masked.
+    // Thirty-two units at a time, one mask bit per unit (the packed halves put back in order);
+    // a short last stretch is read whole (the buffer goes on) and masked.
+    while (p < target && limit - p >= 32) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+        const std::ptrdiff_t left = target - p;
+        const int units = left >= 32 ? 32 : static_cast<int>(left);
+        const unsigned keep = units == 32 ? 0xFFFFFFFFu : (1u << units) - 1;
+        const __m256i lf2 = _mm256_permute4x64_epi64(
+            _mm256_packs_epi16(_mm256_cmpeq_epi16(v0, lf), _mm256_cmpeq_epi16(v1, lf)), 0xD8);
+        const unsigned lfs = static_cast<unsigned>(_mm256_movemask_epi8(lf2)) & keep;
+        const __m256i trail2 = _mm256_permute4x64_epi64(
+            _mm256_packs_epi16(_mm256_cmpeq_epi16(_mm256_and_si256(v0, surrogateBits), trail),
+                               _mm256_cmpeq_epi16(_mm256_and_si256(v1, surrogateBits), trail)),
+            0xD8);
+        const unsigned trails = static_cast<unsigned>(_mm256_movemask_epi8(trail2)) & keep;
+        p += units;
+        if (lfs) {
+            n += _mm_popcnt_u32(lfs);
+            const int last = 31 - __builtin_clz(lfs); // the last line feed's unit
+            const unsigned after = last == 31 ? 0 : trails >> (last + 1);
+            col = units - last - 1 - _mm_popcnt_u32(after);
+        } else {
+            col += units - _mm_popcnt_u32(trails);
+        }
+    }
+    // Two mask bits per unit from here.
     while (p < target && limit - p >= 16) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const std::ptrdiff_t left = target - p;
