@@ -618,7 +618,11 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         m_namespaces->declareNamespace(m_bindings[i].prefix, m_bindings[i].uri);
     m_elements.push_back(el);
     if (root) switchEntitySetsByRoot();
-    updateRawText();
+    // Raw text (script, style) exists only in HTML and XHTML syntax.
+    if (m_html || m_xhtml)
+        updateRawText();
+    else
+        m_rawText = false;
     m_name = el.local;
     m_prefix = el.prefix;
     m_ns = el.ns;
