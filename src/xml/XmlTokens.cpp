@@ -719,7 +719,7 @@ void XmlParserImpl::popElement() {
             m_prefixIndex[b.prefix.getValue()] = b.previous;
     }
     m_bindings.resize(el.bindingStart);
-    m_qnames.resize(el.qnameStart);
+    m_qnames.erase(el.qnameStart); // (inline, where resize is a call)
     if (m_html) m_htmlRecovery.closed(el.local);
     m_elements.pop_back();
     if (m_namespaces) m_namespaces->popScope();
