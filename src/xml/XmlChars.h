@@ -40,6 +40,14 @@ inline bool isNameChar(uint32_t c) {
            (c >= 0x203F && c <= 0x2040);
 }
 
+/// The end of an ASCII name (colons allowed) that starts at `p`, or `p` when none starts there.
+inline const char16_t* asciiNameEnd(const char16_t* p, const char16_t* e) {
+    if (p >= e || *p >= 0x80 || !(kAscii[*p] & NAME_START)) return p;
+    for (++p; p < e && *p < 0x80 && (kAscii[*p] & NAME_CHAR); ++p) {
+    }
+    return p;
+}
+
 /// A character allowed in a document (surrogates are always paired in the decoded text).
 inline bool isXmlChar(uint32_t c) {
     return c >= 0x20 ? c < 0xFFFE : (c == 0x09 || c == 0x0A || c == 0x0D);

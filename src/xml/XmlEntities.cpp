@@ -226,13 +226,25 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         }
         return;
     }
-    if (!readName(true)) {
+    // The usual name is ASCII and lies whole in the document's buffer, followed there by its
+    // ';': interned in place, and copied as written only for an undefined entity (nothing
+    // below moves the buffer before that).
+    const char16_t* const nameStart = m_cur;
+    const char16_t* const nameEnd =
+        m_frames.empty() ? XmlChars::asciiNameEnd(nameStart, m_end) : nameStart;
+    const bool inPlace = nameEnd != nameStart && nameEnd < m_end && *nameEnd < 0x80;
+    VxName name;
+    if (inPlace) {
+        name = intern(nameStart, static_cast<size_t>(nameEnd - nameStart));
+        m_cur = nameEnd;
+    } else if (!readName(true)) {
         m_noEntityPop = savedNoPop;
         if (!m_html) report(XERR_EMPTY_ENTITY_NAME);
         m_text += u'&';
         return;
+    } else {
+        name = intern(m_nameBuf.data(), m_nameBuf.size());
     }
-    VxName name = intern(m_nameBuf.data(), m_nameBuf.size());
     bool semicolon = peek() == ';';
     if (semicolon)
         ++m_cur;
@@ -249,6 +261,7 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         return;
     }
     if (d == nullptr) {
+        if (inPlace) m_nameBuf.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
         undefinedEntity(m_text, name, semicolon);
         return;
     }
