@@ -103,6 +103,8 @@ const XmlParserImpl::EntityDef* XmlParserImpl::findEntity(VxName name, bool para
         const UnicodeString& text = name.toString();
         if (const auto* e = set->find(std::u16string_view(text.getBuffer(), text.length()))) {
             m_builtinDef.text = e->replacement;
+            m_builtinDef.single = -2;
+            m_builtinDef.plain = -1;
             return &m_builtinDef;
         }
     }
@@ -281,18 +283,22 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         return;
     }
     if (!chargeExpansion(d->text.size(), name, false)) return;
-    int32_t single = singleCharRef(d->text);
-    if (single >= 0) {
-        appendCodePoint(m_text, static_cast<uint32_t>(single));
+    if (d->single == -2) d->single = singleCharRef(d->text);
+    if (d->single >= 0) {
+        appendCodePoint(m_text, static_cast<uint32_t>(d->single));
         return;
     }
-    if (d->text.find_first_of(u"&<]") == std::u16string::npos) {
-        for (char16_t c : d->text) {
-            if (!XmlChars::isXmlChar(c) && (c & 0xF800) != 0xD800) {
-                pushFrame(name, false, d->text); // let the scanner report it
-                return;
-            }
+    if (d->plain < 0) {
+        // Plain: no markup and only allowed characters; anything else is read from a frame
+        // (where the scanner reports what it must).
+        bool plain = d->text.find_first_of(u"&<]") == std::u16string::npos;
+        for (size_t i = 0; plain && i < d->text.size(); ++i) {
+            const char16_t c = d->text[i];
+            plain = XmlChars::isXmlChar(c) || (c & 0xF800) == 0xD800;
         }
+        d->plain = plain ? 1 : 0;
+    }
+    if (d->plain) {
         m_text += d->text;
         return;
     }

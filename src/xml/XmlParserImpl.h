@@ -251,6 +251,11 @@ private:
         std::u16string publicId; // for the catalog look-up of an external entity
         bool external = false;
         bool unparsed = false;
+        // What expanding the text in content comes to, worked out on first use: the one
+        // character a text like "&#60;" stands for (-1: none; -2: not yet known), and whether
+        // the text goes in as it is (-1: not yet known).
+        mutable int32_t single = -2;
+        mutable int8_t plain = -1;
     };
     using EntityTable = std::unordered_map<VxNameEnum, EntityDef>;
 
