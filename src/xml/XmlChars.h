@@ -40,6 +40,14 @@ inline bool isNameChar(uint32_t c) {
            (c >= 0x203F && c <= 0x2040);
 }
 
+/// The end of an ASCII name (colons allowed) that starts at `p`, or `p` when none starts there.
+inline const char16_t* asciiNameEnd(const char16_t* p, const char16_t* e) {
+    if (p >= e || *p >= 0x80 || !(kAscii[*p] & NAME_START)) return p;
+    for (++p; p < e && *p < 0x80 && (kAscii[*p] & NAME_CHAR); ++p) {
+    }
+    return p;
+}
+
 /// A character allowed in a document (surrogates are always paired in the decoded text).
 inline bool isXmlChar(uint32_t c) {
     return c >= 0x20 ? c < 0xFFFE : (c == 0x09 || c == 0x0A || c == 0x0D);
@@ -83,6 +91,12 @@ inline const char16_t* scanText(const char16_t* p, const char16_t* e) {
 const char16_t* scanTextAvx2(const char16_t* p, const char16_t* e);
 /// True when the processor and the system support AVX2.
 bool hasAvx2();
+/// Line counting sixteen units at a time, on processors with AVX2: from `p` up to `target`
+/// (units up to `limit` may be read), adds the line feeds to `lines` and sets `column` to the
+/// code points after the last of them (adds all when there is none). Returns where it stopped:
+/// `target`, or less than sixteen units before `limit`.
+const char16_t* countLinesAvx2(const char16_t* p, const char16_t* target, const char16_t* limit,
+                               int& lines, int& column);
 #endif
 
 /// scanText with the widest instructions the processor has.

@@ -103,6 +103,8 @@ const XmlParserImpl::EntityDef* XmlParserImpl::findEntity(VxName name, bool para
         const UnicodeString& text = name.toString();
         if (const auto* e = set->find(std::u16string_view(text.getBuffer(), text.length()))) {
             m_builtinDef.text = e->replacement;
+            m_builtinDef.single = -2;
+            m_builtinDef.plain = -1;
             return &m_builtinDef;
         }
     }
@@ -226,13 +228,25 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         }
         return;
     }
-    if (!readName(true)) {
+    // The usual name is ASCII and lies whole in the document's buffer, followed there by its
+    // ';': interned in place, and copied as written only for an undefined entity (nothing
+    // below moves the buffer before that).
+    const char16_t* const nameStart = m_cur;
+    const char16_t* const nameEnd =
+        m_frames.empty() ? XmlChars::asciiNameEnd(nameStart, m_end) : nameStart;
+    const bool inPlace = nameEnd != nameStart && nameEnd < m_end && *nameEnd < 0x80;
+    VxName name;
+    if (inPlace) {
+        name = intern(nameStart, static_cast<size_t>(nameEnd - nameStart));
+        m_cur = nameEnd;
+    } else if (!readName(true)) {
         m_noEntityPop = savedNoPop;
         if (!m_html) report(XERR_EMPTY_ENTITY_NAME);
         m_text += u'&';
         return;
+    } else {
+        name = intern(m_nameBuf.data(), m_nameBuf.size());
     }
-    VxName name = intern(m_nameBuf.data(), m_nameBuf.size());
     bool semicolon = peek() == ';';
     if (semicolon)
         ++m_cur;
@@ -249,6 +263,7 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         return;
     }
     if (d == nullptr) {
+        if (inPlace) m_nameBuf.assign(nameStart, static_cast<size_t>(nameEnd - nameStart));
         undefinedEntity(m_text, name, semicolon);
         return;
     }
@@ -268,18 +283,22 @@ void XmlParserImpl::readReferenceToken(bool expand) {
         return;
     }
     if (!chargeExpansion(d->text.size(), name, false)) return;
-    int32_t single = singleCharRef(d->text);
-    if (single >= 0) {
-        appendCodePoint(m_text, static_cast<uint32_t>(single));
+    if (d->single == -2) d->single = singleCharRef(d->text);
+    if (d->single >= 0) {
+        appendCodePoint(m_text, static_cast<uint32_t>(d->single));
         return;
     }
-    if (d->text.find_first_of(u"&<]") == std::u16string::npos) {
-        for (char16_t c : d->text) {
-            if (!XmlChars::isXmlChar(c) && (c & 0xF800) != 0xD800) {
-                pushFrame(name, false, d->text); // let the scanner report it
-                return;
-            }
+    if (d->plain < 0) {
+        // Plain: no markup and only allowed characters; anything else is read from a frame
+        // (where the scanner reports what it must).
+        bool plain = d->text.find_first_of(u"&<]") == std::u16string::npos;
+        for (size_t i = 0; plain && i < d->text.size(); ++i) {
+            const char16_t c = d->text[i];
+            plain = XmlChars::isXmlChar(c) || (c & 0xF800) == 0xD800;
         }
+        d->plain = plain ? 1 : 0;
+    }
+    if (d->plain) {
         m_text += d->text;
         return;
     }

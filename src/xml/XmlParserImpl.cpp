@@ -2,6 +2,7 @@
 #include "XmlParserImpl.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <vorncommon/common/VxString.h>
@@ -17,6 +18,21 @@ const char16_t* const kSource = u"VornCommon::XmlParserImpl";
 
 UnicodeString u16(const char16_t* s) {
     return UnicodeString(s);
+}
+
+/// A copy of `n` units as a string: written into the string's own buffer, which for the usual
+/// short text skips the general append's checks.
+UnicodeString copyOf(const char16_t* s, size_t n) {
+    UnicodeString r;
+    if (n == 0) return r;
+    char16_t* b = r.getBuffer(static_cast<int32_t>(n));
+    if (b == nullptr) {
+        r.setTo(s, static_cast<int32_t>(n));
+        return r;
+    }
+    std::memcpy(b, s, n * sizeof(char16_t));
+    r.releaseBuffer(static_cast<int32_t>(n));
+    return r;
 }
 
 } // namespace
@@ -495,7 +511,12 @@ bool carriesText(VxXmlParser::EventType event) {
 
 UnicodeString XmlParserImpl::getText() {
     if (!carriesText(m_event)) return UnicodeString();
-    if (m_cachedText.isBogus()) m_cachedText.setTo(textData(), static_cast<int32_t>(textLength()));
+    // A text that fits the string object's own storage is built in place: one copy, where
+    // keeping it would take two. A longer one is kept, and the copies handed out share it.
+    constexpr size_t kInObject = (UNISTR_OBJECT_SIZE - sizeof(void*) - 2) / sizeof(char16_t);
+    const size_t n = textLength();
+    if (n <= kInObject) return copyOf(textData(), n);
+    if (m_cachedText.isBogus()) m_cachedText.setTo(textData(), static_cast<int32_t>(n));
     return m_cachedText;
 }
 
@@ -561,7 +582,7 @@ VxName XmlParserImpl::getAttributePrefix(int index) {
 UnicodeString XmlParserImpl::getAttributeValue(int index) {
     int32_t length = 0;
     const char16_t* value = getAttributeValueBuffer(index, length);
-    return UnicodeString(value, length);
+    return copyOf(value, static_cast<size_t>(length));
 }
 
 UnicodeString XmlParserImpl::getAttributeValue(VxName ns, VxName name) {

@@ -251,6 +251,11 @@ private:
         std::u16string publicId; // for the catalog look-up of an external entity
         bool external = false;
         bool unparsed = false;
+        // What expanding the text in content comes to, worked out on first use: the one
+        // character a text like "&#60;" stands for (-1: none; -2: not yet known), and whether
+        // the text goes in as it is (-1: not yet known).
+        mutable int32_t single = -2;
+        mutable int8_t plain = -1;
     };
     using EntityTable = std::unordered_map<VxNameEnum, EntityDef>;
 
@@ -287,9 +292,25 @@ private:
         return c;
     }
     /// Makes `n` units available in the current frame when the input has them.
-    size_t ensure(size_t n);
+    size_t ensure(size_t n) {
+        const size_t avail = static_cast<size_t>(m_end - m_cur);
+        return avail >= n ? avail : ensureSlow(n);
+    }
+    size_t ensureSlow(size_t n);
     bool lookingAt(const char16_t* s, size_t n);
-    bool skipWhitespace();
+    /// Skips blanks; true when there were any.
+    bool skipWhitespace() {
+        // The usual run lies in the current buffer and ends on a character other than '%'.
+        const char16_t* const start = m_cur;
+        const char16_t* p = start;
+        while (p < m_end && *p <= 0x20 && ((uint64_t{1} << *p) & kBlankBits) != 0) ++p;
+        m_cur = p;
+        if (p < m_end && *p != '%') return p != start;
+        return skipWhitespaceSlow(p != start);
+    }
+    static constexpr uint64_t kBlankBits = (uint64_t{1} << 0x20) | (uint64_t{1} << 0x0A) |
+                                           (uint64_t{1} << 0x09) | (uint64_t{1} << 0x0D);
+    bool skipWhitespaceSlow(bool any);
     void pushFrame(VxName entity, bool parameter, const std::u16string& text,
                    const ExternalText* origin = nullptr, size_t originStart = 0);
     /// Inside an external entity's text: that resource's URI and the position in it.
@@ -307,15 +328,34 @@ private:
     /// in its text (with a blank on each side when `padded`). False, consuming nothing, when no
     /// name follows the '%'.
     bool expandParameterReference(bool padded);
-    /// Reads a qualified name; false when none.
-    bool readQName(VxName& prefix, VxName& local);
+    /// Reads a qualified name; false when none. With `keepText` false the name as written is
+    /// left in m_qnameBuf only when reading fails (an attribute's name in XML needs no more).
+    bool readQName(VxName& prefix, VxName& local, bool keepText = true);
     VxName intern(const char16_t* s, size_t n);
 
     // ---- tokens (XmlTokens.cpp) ----
-    Markup lookahead();
+    Markup lookahead() {
+        // The usual case, answered here: markup of the document itself with its first two
+        // units decoded.
+        if (!m_rawText && m_end - m_cur >= 2) {
+            const char16_t c = *m_cur;
+            if (c == '&') return MK_REF;
+            if (c != '<') return MK_TEXT;
+            const char16_t c2 = m_cur[1];
+            if (c2 == '/') return MK_END;
+            if (c2 == '!') return MK_DECL;
+            if (c2 == '?') return MK_PI;
+            if (!m_html) return MK_START;
+        }
+        return lookaheadSlow();
+    }
+    Markup lookaheadSlow();
     /// Reads one token; `expand` (event mode) expands references in place.
     EventType readToken(bool expand = false);
     void readText();
+    /// The usual text, lent from the buffer (readText's first case); false, with nothing read,
+    /// for any other.
+    bool lendText();
     /// False when the start tag gave no event (HTML merges a repeated html, head or body).
     bool readStartTag();
     /// The rest of a start tag after its name (in m_qnameBuf): attributes, namespaces, the
@@ -552,6 +592,10 @@ private:
     std::u16string m_nameBuf;
     std::u16string m_qnameBuf;
     struct CacheEntry {
+        // The name's first and last four units (all of a short name, zero-padded): most
+        // probes are decided by these two words and the length.
+        uint64_t head = 0;
+        uint64_t tail = 0;
         std::u16string text;
         VxNameEnum value = -1;
     };

@@ -165,7 +165,7 @@ int32_t XmlParserImpl::peekSlow() {
     }
 }
 
-size_t XmlParserImpl::ensure(size_t n) {
+size_t XmlParserImpl::ensureSlow(size_t n) {
     size_t avail = static_cast<size_t>(m_end - m_cur);
     while (avail < n && m_frames.empty() && !m_docEof) {
         if (!refill(n - avail)) break;
@@ -179,8 +179,7 @@ bool XmlParserImpl::lookingAt(const char16_t* s, size_t n) {
     return std::memcmp(m_cur, s, n * sizeof(char16_t)) == 0;
 }
 
-bool XmlParserImpl::skipWhitespace() {
-    bool any = false;
+bool XmlParserImpl::skipWhitespaceSlow(bool any) {
     for (;;) {
         int32_t c = peek();
         if (c == 0x20 || c == 0x0A || c == 0x09 || c == 0x0D) {
@@ -294,6 +293,10 @@ void XmlParserImpl::updateLines() {
     // The document's buffer goes on past the target: a short last stretch (the usual case, as
     // this runs at every start tag) is read whole and masked instead of going unit by unit.
     const char16_t* const limit = m_frames.empty() ? m_end : m_docEnd;
+#if defined(__x86_64__)
+    static const bool avx2 = XmlChars::hasAvx2();
+    if (avx2) p = XmlChars::countLinesAvx2(p, target, limit, lines, col);
+#endif
     while (p < target && limit - p >= 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
@@ -379,7 +382,7 @@ bool XmlParserImpl::appendName(bool colons, std::u16string& out) {
             if (!XmlChars::isNameChar(cp)) break;
             ++p;
         }
-        out.append(m_cur, p);
+        out.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p < e) {
             // Stopped on a character: a split surrogate pair needs more input.
@@ -403,7 +406,29 @@ namespace {
 inline const char16_t* asciiNCName(const char16_t* p, const char16_t* e) {
     if (p >= e || *p >= 0x80 || *p == ':' || !(XmlChars::kAscii[*p] & XmlChars::NAME_START))
         return p;
-    for (++p; p < e; ++p) {
+    ++p;
+#if defined(__SSE2__)
+    // Eight units at a time: the ASCII name characters but ':' are the letters, the digits,
+    // '-', '.' and '_'.
+    const __m128i caseBit = _mm_set1_epi16(0x20), a = _mm_set1_epi16('a');
+    const __m128i zero = _mm_setzero_si128(), n25 = _mm_set1_epi16(25), n9 = _mm_set1_epi16(9);
+    const __m128i d0 = _mm_set1_epi16('0'), dash = _mm_set1_epi16('-');
+    const __m128i dot = _mm_set1_epi16('.'), low = _mm_set1_epi16('_');
+    while (e - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i letter =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(v, caseBit), a), n25), zero);
+        const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, d0), n9), zero);
+        const __m128i other =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, dash), _mm_cmpeq_epi16(v, dot)),
+                         _mm_cmpeq_epi16(v, low));
+        const unsigned ok = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+        if (ok != 0xFFFFu) return p + (__builtin_ctz(~ok) >> 1);
+        p += 8;
+    }
+#endif
+    for (; p < e; ++p) {
         const char16_t c = *p;
         if (c >= 0x80 || c == ':' || !(XmlChars::kAscii[c] & XmlChars::NAME_CHAR)) break;
     }
@@ -411,7 +436,7 @@ inline const char16_t* asciiNCName(const char16_t* p, const char16_t* e) {
 }
 } // namespace
 
-bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
+bool XmlParserImpl::readQName(VxName& prefix, VxName& local, bool keepText) {
     if (m_frames.empty()) {
         // Nearly every name is ASCII and lies whole in the document's buffer: read in place.
         // Anything else (a non-ASCII character, the buffer's end, a second colon) is left to
@@ -427,7 +452,10 @@ bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
                 named = end != colon + 1;
             }
             if (named && end < m_end && *end < 0x80 && *end != ':') {
-                m_qnameBuf.assign(start, end);
+                if (keepText) {
+                    m_qnameBuf.clear();
+                    m_qnameBuf.append(start, static_cast<size_t>(end - start));
+                }
                 m_cur = end;
                 if (colon) {
                     prefix = intern(start, static_cast<size_t>(colon - start));
@@ -458,22 +486,34 @@ bool XmlParserImpl::readQName(VxName& prefix, VxName& local) {
 }
 
 VxName XmlParserImpl::intern(const char16_t* s, size_t n) {
-    // A cheap hash over the length and a few characters: the cache only needs names of one
-    // vocabulary to spread; a collision costs a lookup in the shared table.
-    uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
-    if (n > 0) {
-        h ^= (s[0] * 0x85EBCA6Bu) ^ (s[n - 1] * 0xC2B2AE35u) ^ (s[n / 2] * 0x27D4EB2Fu);
-        if (n > 3) h ^= (s[1] * 0x165667B1u) ^ (s[n - 2] * 0x9E3779B9u);
+    // The first and last four units as two words (a shorter name padded with zeros) key the
+    // cache and, with the length, settle names of up to eight units without a comparison loop.
+    uint64_t head = 0, tail = 0;
+    if (n >= 4) {
+        std::memcpy(&head, s, sizeof head);
+        std::memcpy(&tail, s + n - 4, sizeof tail);
+    } else {
+        for (size_t i = 0; i < n; ++i) head |= static_cast<uint64_t>(s[i]) << (16 * i);
     }
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    if (m_nameCache.empty()) m_nameCache.resize(2048); // on first use: probes stay cheap
-    CacheEntry& e = m_nameCache[h & (m_nameCache.size() - 1)];
-    if (e.value >= 0 && e.text.size() == n &&
-        std::memcmp(e.text.data(), s, n * sizeof(char16_t)) == 0)
-        return VxName(e.value);
+    constexpr unsigned kCacheBits = 11; // on first use: probes stay cheap
+    if (m_nameCache.empty()) m_nameCache.resize(size_t{1} << kCacheBits);
+    const uint64_t x = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n) * 0x9E3779B97F4A7C15ull;
+    CacheEntry& e = m_nameCache[static_cast<size_t>(x >> (64 - kCacheBits))];
+    if (e.value >= 0 && e.head == head && e.tail == tail && e.text.size() == n) {
+        bool same = true;
+        for (size_t i = 4; i + 4 < n && same; i += 4) {
+            // The middle, four units at a time (the last step may overlap the tail).
+            const size_t at = std::min(i, n - 8);
+            uint64_t a, b;
+            std::memcpy(&a, s + at, sizeof a);
+            std::memcpy(&b, e.text.data() + at, sizeof b);
+            same = a == b;
+        }
+        if (same) return VxName(e.value);
+    }
     VxNameEnum v = VxNameTable::getSharedNameEnum(UnicodeString(s, static_cast<int32_t>(n)));
+    e.head = head;
+    e.tail = tail;
     e.text.assign(s, n);
     e.value = v;
     return VxName(v);

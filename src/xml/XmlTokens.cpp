@@ -41,6 +41,13 @@ inline const char16_t* skipMarkupData(const char16_t* p, const char16_t* end, ch
     return p;
 }
 
+/// Whether `n` units at `a` and `b` are equal: compared here, as names are short.
+inline bool sameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 } // namespace
 
 XmlParserImpl::EventType XmlParserImpl::nextToken() {
@@ -105,7 +112,7 @@ XmlParserImpl::EventType XmlParserImpl::next() {
     return TEXT;
 }
 
-XmlParserImpl::Markup XmlParserImpl::lookahead() {
+XmlParserImpl::Markup XmlParserImpl::lookaheadSlow() {
     int32_t c = peek();
     if (c < 0) return MK_EOF;
     if (m_rawText) {
@@ -239,7 +246,8 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
             return m_event;
         case MK_REF:
             updateDeclPhase();
-            if (htmlBeforeText()) return m_event;
+            // (Inside an element only HTML supplies a body.)
+            if ((m_html || m_elements.empty()) && htmlBeforeText()) return m_event;
             if (m_html && !expand && htmlLiteralReference()) return m_event;
             readReferenceToken(expand);
             return m_event;
@@ -256,11 +264,27 @@ XmlParserImpl::EventType XmlParserImpl::readToken(bool expand) {
             return m_event;
         default:
             updateDeclPhase();
-            if (htmlBeforeText()) return m_event;
-            readText();
+            // (Inside an element only HTML supplies a body.)
+            if ((m_html || m_elements.empty()) && htmlBeforeText()) return m_event;
+            if (!lendText()) readText();
             return m_event;
         }
     }
+}
+
+inline bool XmlParserImpl::lendText() {
+    // The usual run, from the document's buffer up to a tag whose first two units are in the
+    // buffer too: lent in place. Looking at that tag cannot refill (and so move) the buffer
+    // before the caller has the text.
+    if (m_rawText || !m_text.empty() || !m_frames.empty() || m_html || m_elements.empty())
+        return false;
+    const char16_t* p = XmlChars::scanTextFast(m_cur, m_end);
+    if (m_end - p < 2 || *p != '<') return false;
+    m_event = TEXT;
+    m_lent = m_cur;
+    m_lentLength = static_cast<size_t>(p - m_cur);
+    m_cur = p;
+    return true;
 }
 
 void XmlParserImpl::readText() {
@@ -270,21 +294,7 @@ void XmlParserImpl::readText() {
     }
     m_event = TEXT;
     const size_t start = m_text.size();
-    if (start == 0 && m_frames.empty() && !m_html && !m_elements.empty()) {
-        // The usual run, from the document's buffer up to a tag whose first two units are in
-        // the buffer too: lent in place. Looking at that tag cannot refill (and so move) the
-        // buffer before the caller has the text.
-        const char16_t* p = XmlChars::scanTextFast(m_cur, m_end);
-        if (m_end - p >= 2 && *p == '<') {
-            m_lent = m_cur;
-            m_lentLength = static_cast<size_t>(p - m_cur);
-            m_cur = p;
-            return;
-        }
-        // Otherwise what was scanned is kept, and reading goes on from where it stopped.
-        m_text.append(m_cur, p);
-        m_cur = p;
-    } else if (m_html) {
+    if (m_html) {
         // HTML: lookahead found a '<' that starts no tag.
         int32_t c = peek();
         if (c == '<') {
@@ -295,7 +305,8 @@ void XmlParserImpl::readText() {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = XmlChars::scanTextFast(m_cur, e);
-        m_text.append(m_cur, p);
+        // (Appended by count: the form taking two pointers goes through the general replace.)
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (peek() < 0) break;
@@ -342,6 +353,16 @@ void XmlParserImpl::readText() {
 
 bool XmlParserImpl::readAttributeValue(std::u16string& out) {
     out.clear();
+    if (m_end - m_cur >= 2 && (*m_cur == '"' || *m_cur == '\'')) {
+        // The usual value: plain units up to its closing quote, all in the current buffer.
+        const char16_t* const begin = m_cur + 1;
+        const char16_t* const p = XmlChars::scanAttribute(begin, m_end);
+        if (p < m_end && *p == *m_cur) {
+            out.append(begin, static_cast<size_t>(p - begin));
+            m_cur = p + 1;
+            return true;
+        }
+    }
     int32_t q = peek();
     if (q != '"' && q != '\'') {
         if (!m_html) report(XERR_MISSING_QUOTE);
@@ -373,7 +394,7 @@ bool XmlParserImpl::readAttributeValue(std::u16string& out) {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = XmlChars::scanAttribute(m_cur, e);
-        out.append(m_cur, p);
+        out.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (m_frames.size() > baseFrames) {
@@ -498,7 +519,7 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         }
         if (!ws && !m_html) report(XERR_MISSING_ATTR_SPACE);
         VxName ap, al;
-        if (!readQName(ap, al)) {
+        if (!readQName(ap, al, m_html)) {
             UnicodeString bad = uniText(m_qnameBuf);
             if (m_qnameBuf.empty()) {
                 // Nothing consumed: step over the offending character.
@@ -567,9 +588,14 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         updateSyntax();
     }
     if (m_html) htmlNormalizeStartTag(el.local, el.ns, el.prefix);
-    // Duplicates: pairwise for the usual few attributes.
+    // Duplicates: pairwise for the usual few attributes, and only for a local name that may
+    // have come before (a bit per name value, most of them clear).
+    uint64_t seenLocals = count > 0 ? uint64_t{1} << (m_attrs[0].local.getValue() & 63) : 0;
     for (size_t i = 1; i < count; ++i) {
-        for (size_t j = 0; j < i; ++j) {
+        const uint64_t bit = uint64_t{1} << (m_attrs[i].local.getValue() & 63);
+        const bool maybe = (seenLocals & bit) != 0;
+        seenLocals |= bit;
+        for (size_t j = 0; maybe && j < i; ++j) {
             if (m_attrs[i].local == m_attrs[j].local && m_attrs[i].ns == m_attrs[j].ns &&
                 (m_attrs[i].ns != m_xmlnsNs || m_attrs[i].prefix == m_attrs[j].prefix)) {
                 UnicodeString q;
@@ -592,7 +618,11 @@ void XmlParserImpl::readStartTagRest(bool savedNoPop, VxName prefix, VxName loca
         m_namespaces->declareNamespace(m_bindings[i].prefix, m_bindings[i].uri);
     m_elements.push_back(el);
     if (root) switchEntitySetsByRoot();
-    updateRawText();
+    // Raw text (script, style) exists only in HTML and XHTML syntax.
+    if (m_html || m_xhtml)
+        updateRawText();
+    else
+        m_rawText = false;
     m_name = el.local;
     m_prefix = el.prefix;
     m_ns = el.ns;
@@ -689,7 +719,7 @@ void XmlParserImpl::popElement() {
             m_prefixIndex[b.prefix.getValue()] = b.previous;
     }
     m_bindings.resize(el.bindingStart);
-    m_qnames.resize(el.qnameStart);
+    m_qnames.erase(el.qnameStart); // (inline, where resize is a call)
     if (m_html) m_htmlRecovery.closed(el.local);
     m_elements.pop_back();
     if (m_namespaces) m_namespaces->popScope();
@@ -705,9 +735,17 @@ bool XmlParserImpl::readEndTag() {
     if (!m_elements.empty()) {
         const Element& el = m_elements.back();
         const size_t n = el.qnameLength;
-        if (ensure(n + 1) >= n + 1 &&
-            std::memcmp(m_cur, m_qnames.data() + el.qnameStart, n * sizeof(char16_t)) == 0) {
+        if (ensure(n + 1) >= n + 1 && sameUnits(m_cur, m_qnames.data() + el.qnameStart, n)) {
             char16_t after = m_cur[n];
+            if (after == '>' && m_frames.empty()) {
+                // The usual end tag, done here: nothing between the name and '>'.
+                m_cur += n + 1;
+                m_name = el.local;
+                m_prefix = el.prefix;
+                m_ns = el.ns;
+                m_noEntityPop = savedNoPop;
+                return true;
+            }
             if (after == '>' || XmlChars::isSpace(after)) {
                 m_cur += n;
                 return finishEndTag(savedNoPop, el.prefix, el.local, true);
@@ -801,7 +839,7 @@ bool XmlParserImpl::readProcessingInstruction(bool first) {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = skipMarkupData(m_cur, e, u'?');
-        m_text.append(m_cur, p);
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (peek() < 0) {
@@ -1019,7 +1057,7 @@ void XmlParserImpl::readComment() {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = skipMarkupData(m_cur, e, u'-');
-        m_text.append(m_cur, p);
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (peek() < 0) {
@@ -1053,7 +1091,7 @@ void XmlParserImpl::readCData() {
     for (;;) {
         const char16_t* e = m_end;
         const char16_t* p = skipMarkupData(m_cur, e, u']');
-        m_text.append(m_cur, p);
+        m_text.append(m_cur, static_cast<size_t>(p - m_cur));
         m_cur = p;
         if (p == e) {
             if (peek() < 0) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <vorncommon/common/VxError.h>
@@ -265,6 +266,10 @@ TEST(XmlParser, ErrorsCarryCodeAndPosition) {
         {"<a/>\nA", 0x180E,
          "Unexpected text at top level of the document: U+0041 (A)\nTEXT, Line 2, Col 1."},
         {"<a b='1' b='2'/>", 0x1808, "Duplicate attribute: b\nSTART_DOCUMENT, Line 1, Col 16."},
+        {"<a x0='' x1='' x2='' x3='' x4='' x5='' x2=''/>", 0x1808,
+         "Duplicate attribute: x2\nSTART_DOCUMENT, Line 1, Col 46."},
+        {"<a xmlns:p='u' xmlns:q='u' p:b='1' q:b='2'/>", 0x1808,
+         "Duplicate attribute: q:b\nSTART_DOCUMENT, Line 1, Col 44."},
         {"<a>&#xD800;</a>", 0x1833, "Invalid unicode character: &#xD800;\nTEXT, Line 1, Col 11."},
         {"<a>&#12a;</a>", 0x1832,
          "Invalid character in character reference: &#12;\nTEXT, Line 1, Col 7."},
@@ -628,6 +633,83 @@ TEST(XmlParserPositions, StartTagPositionsMatchTheSource) {
         ++seen;
     }
     EXPECT_EQ(seen, expected.size());
+}
+
+// Every tag and text reports its position as the source has it, over LF, CR LF and lone CR line
+// ends, lines longer than a block of the line counter, and supplementary characters, whether
+// the input arrives whole or in pieces that split line ends and characters.
+TEST(XmlParserPositions, EventPositionsAcrossLineEnds) {
+    std::mt19937 rng(90210);
+    std::string doc = "<r>";
+    int line = 1, col = 3;
+    // (event, line, column) in order: tags after their '>', texts before the next '<'.
+    std::vector<std::tuple<int, int, int>> expected = {{VxXmlParser::START_TAG, line, col}};
+    auto text = [&]() {
+        const int run = static_cast<int>(rng() % 60);
+        for (int k = 0; k < run; ++k) {
+            const unsigned pick = rng() % 24;
+            if (pick < 3) {
+                // A line feed right after a lone CR joins it: one line end.
+                if (pick != 0 || doc.back() != '\r') ++line;
+                doc += pick == 0 ? "\n" : pick == 1 ? "\r\n" : "\r";
+                col = 0;
+                continue;
+            }
+            doc += pick == 3 ? "\xF0\x9F\x98\x80" : pick == 4 ? "\xC3\xA9" : "x";
+            ++col;
+        }
+        if (run > 0) expected.emplace_back(VxXmlParser::TEXT, line, col);
+    };
+    for (int i = 0; i < 300; ++i) {
+        text();
+        doc += "<e>";
+        col += 3;
+        expected.emplace_back(VxXmlParser::START_TAG, line, col);
+        text();
+        doc += "</e>";
+        col += 4;
+        expected.emplace_back(VxXmlParser::END_TAG, line, col);
+    }
+    doc += "</r>";
+    expected.emplace_back(VxXmlParser::END_TAG, line, col + 4);
+
+    for (const std::vector<size_t>& chunks : std::vector<std::vector<size_t>>{{}, {1}, {3, 7, 2}}) {
+        ChunkedBuf buf(doc, chunks.empty() ? std::vector<size_t>{doc.size()} : chunks);
+        std::istream in(&buf);
+        VxPtr<VxXmlParser> p = VxXmlUtil::createXmlParser();
+        p->setInput(in, UnicodeString(), UnicodeString());
+        size_t seen = 0;
+        for (VxXmlParser::EventType t; (t = p->next()) != VxXmlParser::END_DOCUMENT; ++seen) {
+            ASSERT_LT(seen, expected.size());
+            const auto& [event, l, c] = expected[seen];
+            ASSERT_EQ(t, event) << "event " << seen;
+            EXPECT_EQ(p->getLineNumber(), l) << "event " << seen << " chunks " << chunks.size();
+            EXPECT_EQ(p->getColumnNumber(), c) << "event " << seen << " chunks " << chunks.size();
+        }
+        EXPECT_EQ(seen, expected.size());
+    }
+}
+
+// The parser's name cache keys on a name's ends and length: names alike there but not in the
+// middle, short names, and one local name under different prefixes stay apart, in any input
+// pieces.
+TEST(XmlParserNames, NamesAlikeAtTheirEndsStayApart) {
+    const std::string doc =
+        "<r xmlns:p='u:p' xmlns:q='u:q'>"
+        "<abcdXwxyz abcd1wxyz='1' abcd2wxyz='2' p:abcd1wxyz='3' q:abcd1wxyz='4'/>"
+        "<abcdYwxyz/><abcdefXYZwxyz/><abcdefXYQwxyz/><abcdefghiXYZwxyz/><abcdefghiXYQwxyz/>"
+        "<ab/><ba/><a/><b/><p:item/><q:item/><item/><abcdXwxyz/></r>";
+    const std::string expected =
+        "S r xmlns:p=u:p xmlns:q=u:q|"
+        "S abcdXwxyz abcd1wxyz=1 abcd2wxyz=2 p:abcd1wxyz=3 q:abcd1wxyz=4 /|E abcdXwxyz|"
+        "S abcdYwxyz /|E abcdYwxyz|S abcdefXYZwxyz /|E abcdefXYZwxyz|"
+        "S abcdefXYQwxyz /|E abcdefXYQwxyz|S abcdefghiXYZwxyz /|E abcdefghiXYZwxyz|"
+        "S abcdefghiXYQwxyz /|E abcdefghiXYQwxyz|S ab /|E ab|S ba /|E ba|S a /|E a|S b /|E b|"
+        "S p:item{u:p} /|E p:item|S q:item{u:q} /|E q:item|S item /|E item|"
+        "S abcdXwxyz /|E abcdXwxyz|E r|";
+    EXPECT_EQ(parse(doc, false), expected);
+    for (const std::vector<size_t>& chunks : std::vector<std::vector<size_t>>{{1}, {5}, {2, 9}})
+        EXPECT_EQ(parse(doc, false, chunks), expected);
 }
 
 // UTF-8 text of ASCII runs of every length between other characters (two-, three- and four-byte
