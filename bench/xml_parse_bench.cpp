@@ -5,7 +5,9 @@
 //
 // BM_PullRatios/<input> runs all four in turn within each round and reports ratios of median
 // thread CPU times as counters: vs_expat and vs_libxml2_reader (the peer's time over ours: above
-// 1 means ours is faster) and over_floor (our time over the conversion's).
+// 1 means ours is faster) and over_floor (our time over the conversion's). Ours reads text and
+// values as copies there; lent_vs_expat is ours reading them in place (getTextBuffer and
+// getAttributeValueBuffer), as expat hands them out.
 //
 // BM_AttrDefaults/<input> runs ours with attribute defaults (feature 6) off and on in turn and
 // reports on_over_off, the ratio of their median thread CPU times.
@@ -44,7 +46,9 @@ const std::string& document(const char* name) {
 
 // Ours from a stream the caller built (building it copies the bytes; the peers read the same
 // memory without a copy).
-size_t runOurs(std::istream& in, bool attributeDefaults = false) {
+// With `lent`, text and values are read in place (getTextBuffer, getAttributeValueBuffer), as
+// a caller that needs no string of its own reads them; otherwise as copies.
+size_t runOurs(std::istream& in, bool attributeDefaults = false, bool lent = false) {
     size_t sink = 0;
     VxPtr<VxXmlParser> p(new XmlParserImpl());
     p->setFeature(VxXmlParser::FEATURE_SKIP_DOCTYPE, true);
@@ -59,10 +63,18 @@ size_t runOurs(std::istream& in, bool attributeDefaults = false) {
             int n = p->getAttributeCount();
             for (int i = 0; i < n; ++i) {
                 sink += static_cast<size_t>(p->getAttributeName(i).getValue());
-                sink += static_cast<size_t>(p->getAttributeValue(i).length());
+                int32_t length = 0;
+                if (lent && p->getAttributeValueBuffer(i, length))
+                    sink += static_cast<size_t>(length);
+                else
+                    sink += static_cast<size_t>(p->getAttributeValue(i).length());
             }
         } else if (t == VxXmlParser::TEXT) {
-            sink += static_cast<size_t>(p->getText().length());
+            int32_t length = 0;
+            if (lent && p->getTextBuffer(length))
+                sink += static_cast<size_t>(length);
+            else
+                sink += static_cast<size_t>(p->getText().length());
         } else {
             sink += static_cast<size_t>(p->getName().getValue());
         }
@@ -193,7 +205,7 @@ void BM_PullRatios(benchmark::State& state, const char* name) {
     using BenchInputs::perRun;
     const std::string& bytes = document(name);
     if (bytes.empty()) return state.SkipWithError("document missing");
-    std::vector<double> ours, expat, reader, floor;
+    std::vector<double> ours, lent, expat, reader, floor;
     size_t sink = 0;
     for (auto _ : state) {
         ours.push_back(perRun([&] {
@@ -201,6 +213,10 @@ void BM_PullRatios(benchmark::State& state, const char* name) {
             sink += runOurs(in);
         }));
         state.SetIterationTime(ours.back());
+        lent.push_back(perRun([&] {
+            std::istringstream in(bytes);
+            sink += runOurs(in, false, true);
+        }));
 #ifdef VX_HAVE_EXPAT
         bool expatOk = true;
         expat.push_back(perRun([&] { expatOk = expatOk && runExpat(bytes, sink); }));
@@ -213,6 +229,7 @@ void BM_PullRatios(benchmark::State& state, const char* name) {
     const double m = BenchInputs::median(ours);
 #ifdef VX_HAVE_EXPAT
     state.counters["vs_expat"] = median(expat) / m;
+    state.counters["lent_vs_expat"] = median(expat) / median(lent);
 #endif
     state.counters["vs_libxml2_reader"] = median(reader) / m;
     state.counters["over_floor"] = m / median(floor);
