@@ -279,6 +279,17 @@ void VxCompactText::assignEncoded(const Encoded& text, std::size_t room) {
     installInPlace(n, text.utf16);
 }
 
+bool VxCompactText::isAscii(const char16_t* text, int32_t length) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    for (; length - i >= 8; i += 8)
+        if (nonAsciiMask(text + i)) return false;
+#endif
+    for (; i < length; ++i)
+        if (text[i] >= 0x80) return false;
+    return true;
+}
+
 bool VxCompactText::assignAsciiInPlace(const char16_t* text, int32_t length, std::size_t room) {
     static_assert(kInlineBytes == kInline, "one inline size");
     release();

@@ -39,6 +39,17 @@ VxTextNode* VxTextNode::make(VxDocument* ownerDocument, const char16_t* text, in
     constexpr std::size_t kMostRoom = VxSmallAlloc::kMaxSize - kDataEnd;
     if (length <= 0 || static_cast<std::size_t>(length) > kMostRoom + 8)
         return new VxTextNode(ownerDocument, UnicodeString(false, text, length));
+    if (VxCompactText::isAscii(text, length)) {
+        // The usual text (markup's white space above all): one byte per unit, written straight
+        // into the node's block.
+        const std::size_t need =
+            kDataEnd + VxCompactText::roomFor(static_cast<std::size_t>(length));
+        const std::size_t size = std::max(need, sizeof(VxTextNode));
+        void* block = VxSmallAlloc::allocateObject(size);
+        VxTextNode* node = ::new (block) VxTextNode(ownerDocument);
+        node->data.assignAsciiInPlace(text, length, size - kDataEnd); // fits: cannot fail
+        return node;
+    }
     const VxCompactText::Encoded encoded = VxCompactText::encode(text, length);
     const std::size_t need = kDataEnd + VxCompactText::roomFor(encoded.size);
     const std::size_t size =

@@ -52,6 +52,8 @@ public:
     /// kInlineBytes of them). Returns false, with the text left empty, when a unit is not ASCII
     /// or the text does not fit.
     bool assignAsciiInPlace(const char16_t* text, int32_t length, std::size_t room);
+    /// True when every unit is below 0x80 (the text then takes one byte per unit).
+    static bool isAscii(const char16_t* text, int32_t length);
     /// Bytes a text keeps in the object itself.
     static constexpr std::size_t kInlineBytes = 8;
     /// The room assignEncoded() needs behind the object to keep a text of `bytes` stored bytes
