@@ -160,6 +160,11 @@ public:
     /// becomes U+FFFD). The bytes must be well-formed apart from such code points: they come
     /// from the library's own stores. UTF-8 output copies them; the other forms convert.
     void textUtf8(const char* bytes, std::size_t length);
+    /// Writes an attribute whose value is given as UTF-8, as attribute() does with the same text
+    /// (escaped alike; an encoded surrogate code point becomes U+FFFD). The bytes are as for
+    /// textUtf8.
+    void attributeUtf8(VxName ns, VxName prefix, VxName name, const char* bytes,
+                       std::size_t length);
     /// The output encoding name as stored (trimmed and upper-cased by startDocument).
     const UnicodeString& getEncoding() const { return encoding; }
     /// The generator text written after the XML declaration.
@@ -200,6 +205,15 @@ private:
     }
     void flushBuffer();
     void closeStartTag(bool empty);
+    // The checks and namespace handling of an attribute and its markup up to the opening quote;
+    // false when nothing more is to be written (a namespace declaration, whose `value` is read).
+    bool startAttribute(VxName ns, VxName& prefix, VxName name, const UnicodeString* value);
+    // The closing quote, and the call's end.
+    void endAttribute() {
+        writeAscii("\"");
+        state = STATE_ATTRIBUTES;
+        emit();
+    }
     void writeUtf8Chars(const unsigned char* s, std::size_t length, unsigned options);
     /// Ends the element of `lv`: as an empty-element tag when its start tag is still open.
     void writeEndOf(const Level& lv);
