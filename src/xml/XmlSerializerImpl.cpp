@@ -399,10 +399,16 @@ bool XmlSerializerImpl::startAttribute(VxName ns, VxName& prefix, VxName name,
     if (isNamespaceDeclaration(ns, prefix, name)) {
         // xmlns="…" declares the default namespace, xmlns:xmlns="…" the (reserved) prefix xmlns.
         const VxName declared = prefix.isEmpty() && name == xmlnsName() ? VxName() : name;
-        const VxName uri(*value);
+        // Most declarations name the namespace the start tag was given (as a name) or one in
+        // force already: that name is taken when its text matches, instead of interning the
+        // text again.
+        const Level& lv = levels[levelCount - 1];
+        const VxName bound = bindings->lookupNamespace(declared);
+        const VxName uri = bound.toString() == *value   ? bound
+                           : lv.ns.toString() == *value ? lv.ns
+                                                        : VxName(*value);
         // Never one that would move the element, or an attribute written already, to another
         // namespace; reserved bindings are refused by the bindings themselves.
-        const Level& lv = levels[levelCount - 1];
         if ((declared == lv.prefix && uri != lv.ns) || bindings->boundHereToOther(declared, uri))
             return false;
         bindings->bind(declared, uri);
