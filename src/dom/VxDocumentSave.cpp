@@ -198,13 +198,11 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
                 if (stored.isString() && !stored.isLiteralString() && !stored.isUriString()) {
                     if (ns) {
                         AttrNS* an = static_cast<AttrNS*>(a);
-                        fast->XmlSerializerImpl::attribute(
-                            an->AttrNS::getNamespaceUri(), an->AttrNS::getPrefix(),
-                            stored.getName(), stored.getStringAlias());
+                        fast->attributeFast(an->AttrNS::getNamespaceUri(), an->AttrNS::getPrefix(),
+                                            stored.getName(), stored.getStringAlias());
                     } else {
-                        fast->XmlSerializerImpl::attribute(a->VxNode::getNamespaceUri(),
-                                                           a->VxNode::getPrefix(), stored.getName(),
-                                                           stored.getStringAlias());
+                        fast->attributeFast(a->VxNode::getNamespaceUri(), a->VxNode::getPrefix(),
+                                            stored.getName(), stored.getStringAlias());
                     }
                 } else {
                     writeAttribute(fast, a, svg);

@@ -243,6 +243,19 @@ void XmlSerializerImpl::writeChars(const UChar* s, int length, unsigned options)
     }
 }
 
+void XmlSerializerImpl::writeAttributeValue(const UChar* s, int length) {
+    // Most values are short and plain: a byte per unit, no setup of the general writer.
+    const uint8_t* actions = kActions.table[(ESCAPE_ATTRIBUTE & 0x1E) | 1];
+    char* p = reserve(static_cast<size_t>(length));
+    int i = 0;
+    while (i < length && s[i] < 0x80 && actions[s[i]] == COPY) {
+        p[i] = static_cast<char>(s[i]);
+        ++i;
+    }
+    bufLength += static_cast<size_t>(i);
+    if (i < length) writeChars(s + i, length - i, ESCAPE_ATTRIBUTE);
+}
+
 void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, unsigned options) {
     const uint8_t* actions = kActions.table[(options & 0x1E) | (options != 0 ? 1 : 0)];
     size_t i = 0;

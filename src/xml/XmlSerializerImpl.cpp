@@ -2,6 +2,7 @@
 // writer (escaping and the three output forms) is in XmlSerializerChars.cpp.
 #include <vorncommon/xml/VxXmlSerializer.h>
 
+#include <cstring>
 #include <fstream>
 #include <ostream>
 
@@ -386,6 +387,32 @@ void XmlSerializerImpl::attributeUtf8(VxName ns, VxName prefix, VxName name, con
     }
     if (!startAttribute(ns, prefix, name, nullptr)) return;
     writeUtf8Chars(reinterpret_cast<const unsigned char*>(bytes), length, ESCAPE_ATTRIBUTE);
+    endAttribute();
+}
+
+void XmlSerializerImpl::attributeFast(VxName ns, VxName prefix, VxName name,
+                                      const UnicodeString& value) {
+    // A plain name needs no namespace handling and cannot declare one unless it is "xmlns".
+    if (!ns.isEmpty() || !prefix.isEmpty() || name == xmlnsName() ||
+        (state != STATE_START_TAG && state != STATE_ATTRIBUTES) || !output || output->fail() ||
+        nameCache.empty()) {
+        attribute(ns, prefix, name, value);
+        return;
+    }
+    NameSlot& slot = nameCache[static_cast<uint32_t>(name.getValue()) % kNameSlots];
+    if (slot.key != name.getValue() || slot.length == 0 || slot.length == kNameTooLong) {
+        attribute(ns, prefix, name, value);
+        return;
+    }
+    bufLength = committed;
+    char* p = reserve(sizeof slot.bytes + 3);
+    *p = ' ';
+    std::memcpy(p + 1, slot.bytes, sizeof slot.bytes); // fixed size: one cheap copy
+    p += 1 + slot.length;
+    p[0] = '=';
+    p[1] = '"';
+    bufLength = static_cast<size_t>(p + 2 - outBuffer.data());
+    writeAttributeValue(value.getBuffer(), value.length());
     endAttribute();
 }
 

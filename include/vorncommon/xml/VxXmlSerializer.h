@@ -165,6 +165,9 @@ public:
     /// textUtf8.
     void attributeUtf8(VxName ns, VxName prefix, VxName name, const char* bytes,
                        std::size_t length);
+    /// attribute() without the virtual call, for the library's own savers: a plain name (no
+    /// namespace, no prefix) goes the short way.
+    void attributeFast(VxName ns, VxName prefix, VxName name, const UnicodeString& value);
     /// The output encoding name as stored (trimmed and upper-cased by startDocument).
     const UnicodeString& getEncoding() const { return encoding; }
     /// The generator text written after the XML declaration.
@@ -227,6 +230,9 @@ private:
         writeChars(s.getBuffer(), s.length(), options);
     }
     void writeName(VxName name);
+    // An attribute value, escaped: plain ASCII units copied in one tight loop, the rest by
+    // writeChars.
+    void writeAttributeValue(const UChar* s, int length);
     /// Raises 0x1008 when the output form cannot carry the name, before a call changes anything.
     void requireWritable(VxName name);
     void fillNameSlot(NameSlot& slot, VxName name);
