@@ -24,6 +24,9 @@ enum AsciiAction : uint8_t { COPY = 0, DROP, REFERENCE, AMP, LT, GT, QUOT };
 // the bits 0x02..0x10 change the result.
 struct ActionTables {
     uint8_t table[32][128];
+    // Per UTF-8 byte: 1 when it is copied as it stands (a plain unit below U+0080, or a byte of
+    // a sequence other than 0xED, which may lead an encoded surrogate).
+    uint8_t plainUtf8[32][256];
     ActionTables() {
         for (unsigned idx = 0; idx < 32; ++idx) {
             for (unsigned c = 0; c < 128; ++c) {
@@ -51,6 +54,8 @@ struct ActionTables {
                 if (c == 0x0D && idx != 0) a = REFERENCE;
                 table[idx][c] = a;
             }
+            for (unsigned b = 0; b < 256; ++b)
+                plainUtf8[idx][b] = b < 0x80 ? table[idx][b] == COPY : b != 0xED;
         }
     }
 };
@@ -257,7 +262,9 @@ void XmlSerializerImpl::writeAttributeValue(const UChar* s, int length) {
 }
 
 void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, unsigned options) {
-    const uint8_t* actions = kActions.table[(options & 0x1E) | (options != 0 ? 1 : 0)];
+    const unsigned idx = (options & 0x1E) | (options != 0 ? 1 : 0);
+    const uint8_t* actions = kActions.table[idx];
+    const uint8_t* plain = kActions.plainUtf8[idx];
     size_t i = 0;
     while (i < length) {
         // Room for a chunk and the longest sequence that may straddle its end.
@@ -294,6 +301,12 @@ void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, un
             }
             if (i >= chunkEnd) break;
 #endif
+            // A short run (most texts between tags are indentation) byte by byte, in a loop
+            // that only copies.
+            if (chunkEnd - i < 16) {
+                while (i < chunkEnd && plain[s[i]]) *p++ = static_cast<char>(s[i++]);
+                if (i >= chunkEnd) break;
+            }
             const unsigned char b = s[i];
             if (b < 0x80) {
                 const uint8_t a = actions[b];
