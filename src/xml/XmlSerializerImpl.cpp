@@ -392,23 +392,46 @@ void XmlSerializerImpl::attributeUtf8(VxName ns, VxName prefix, VxName name, con
 
 void XmlSerializerImpl::attributeFast(VxName ns, VxName prefix, VxName name,
                                       const UnicodeString& value) {
-    // A plain name needs no namespace handling and cannot declare one unless it is "xmlns".
-    if (!ns.isEmpty() || !prefix.isEmpty() || name == xmlnsName() ||
-        (state != STATE_START_TAG && state != STATE_ATTRIBUTES) || !output || output->fail() ||
-        nameCache.empty()) {
+    // A plain name needs no namespace handling and cannot declare one unless it is "xmlns";
+    // a prefixed one needs none when its prefix is in force for its namespace already (and
+    // neither is reserved). Names must be cached (known writable) already.
+    auto cached = [this](VxName n) -> const NameSlot* {
+        const NameSlot& slot = nameCache[static_cast<uint32_t>(n.getValue()) % kNameSlots];
+        return slot.key == n.getValue() && slot.length != 0 && slot.length != kNameTooLong
+                   ? &slot
+                   : nullptr;
+    };
+    const NameSlot* slot;
+    if ((state != STATE_START_TAG && state != STATE_ATTRIBUTES) || !output || output->fail() ||
+        nameCache.empty() || !(slot = cached(name))) {
         attribute(ns, prefix, name, value);
         return;
     }
-    NameSlot& slot = nameCache[static_cast<uint32_t>(name.getValue()) % kNameSlots];
-    if (slot.key != name.getValue() || slot.length == 0 || slot.length == kNameTooLong) {
-        attribute(ns, prefix, name, value);
-        return;
+    char* p;
+    if (__builtin_expect((prefix.getValue() | ns.getValue()) == 0, 1)) {
+        if (name == xmlnsName()) {
+            attribute(ns, prefix, name, value);
+            return;
+        }
+        bufLength = committed;
+        p = reserve(sizeof slot->bytes + 3);
+        *p++ = ' ';
+    } else {
+        const NameSlot* prefixSlot;
+        if (prefix.isEmpty() || ns.isEmpty() || bindings->lookupNamespace(prefix) != ns ||
+            bindings->isReserved(prefix, ns) || !(prefixSlot = cached(prefix))) {
+            attribute(ns, prefix, name, value);
+            return;
+        }
+        bufLength = committed;
+        p = reserve(2 * sizeof slot->bytes + 4);
+        *p++ = ' ';
+        std::memcpy(p, prefixSlot->bytes, sizeof prefixSlot->bytes); // fixed size: cheap
+        p += prefixSlot->length;
+        *p++ = ':';
     }
-    bufLength = committed;
-    char* p = reserve(sizeof slot.bytes + 3);
-    *p = ' ';
-    std::memcpy(p + 1, slot.bytes, sizeof slot.bytes); // fixed size: one cheap copy
-    p += 1 + slot.length;
+    std::memcpy(p, slot->bytes, sizeof slot->bytes);
+    p += slot->length;
     p[0] = '=';
     p[1] = '"';
     bufLength = static_cast<size_t>(p + 2 - outBuffer.data());
