@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -217,7 +216,7 @@ TEST(SerializerOutput, Utf8TextMatchesUtf16Text) {
 // every form, for plain, prefixed and declaring attributes alike.
 TEST(SerializerOutput, Utf8AttributeMatchesUtf16Attribute) {
     struct Value {
-        const char* utf8;
+        std::string utf8;
         UnicodeString utf16;
     };
     std::vector<Value> values = {
@@ -226,22 +225,20 @@ TEST(SerializerOutput, Utf8AttributeMatchesUtf16Attribute) {
         {"a<b>&c", UnicodeString(u"a<b>&c")},
         {"\"q\" 'a'", UnicodeString(u"\"q\" 'a'")},
         {"t\tn\nr\rend", UnicodeString(u"t\tn\nr\rend")},
-        {"\x01\x1F\x7F", UnicodeString(u"\x01\x1F\x7F")},
+        {std::string("\x01\x1F\x7F\0z", 5), UnicodeString(u"\x01\x1F\x7F") + u'\0' + u"z"},
         {"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", UnicodeString(u"\u00E9\u65E5\U0001F600")},
         {"x\xED\xA0\x80y", UnicodeString(u"x") + UnicodeString(static_cast<UChar>(0xD800)) + u"y"},
         {"0123456789abcdef0123456789&<>\"\t\n\r0123456789abcdef",
          UnicodeString(u"0123456789abcdef0123456789&<>\"\t\n\r0123456789abcdef")},
+        {std::string(9000, 'v') + "&\"\xC3\xA9", UnicodeString(9000, u'v', 9000) + u"&\"\u00E9"},
     };
-    // The bytes of generated values; never reallocated, so their pointers stay valid.
-    std::vector<std::string> owned(101);
     std::mt19937 rng(5);
-    for (size_t i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100; ++i) {
         // A lone surrogate is made U+FFFD on conversion: both forms then say the same.
-        randomText(rng, static_cast<int>(rng() % 40)).toUTF8String(owned[i]);
-        values.push_back({owned[i].c_str(), UnicodeString::fromUTF8(owned[i])});
+        std::string bytes;
+        randomText(rng, static_cast<int>(rng() % 40)).toUTF8String(bytes);
+        values.push_back({bytes, UnicodeString::fromUTF8(bytes)});
     }
-    owned[100] = std::string(9000, 'v') + "&\"\xC3\xA9"; // several chunks
-    values.push_back({owned[100].c_str(), UnicodeString::fromUTF8(owned[100])});
     const VxName r(UnicodeString(u"r")), a(UnicodeString(u"a")), p(UnicodeString(u"p"));
     const VxName ns(UnicodeString(u"urn:p")), xmlns(UnicodeString(u"xmlns"));
     const VxName q(UnicodeString(u"q"));
@@ -251,13 +248,12 @@ TEST(SerializerOutput, Utf8AttributeMatchesUtf16Attribute) {
         u8->setOutput(&viaUtf8, UnicodeString(f.encoding));
         u16->setOutput(&viaUtf16, UnicodeString(f.encoding));
         for (const Value& v : values) {
-            const size_t n = std::strlen(v.utf8);
             for (XmlSerializerImpl* s : {u8.get(), u16.get()}) s->startTag(VxName(), r);
-            u8->attributeUtf8(VxName(), VxName(), a, v.utf8, n);
+            u8->attributeUtf8(VxName(), VxName(), a, v.utf8.data(), v.utf8.size());
             u16->attribute(VxName(), VxName(), a, v.utf16);
-            u8->attributeUtf8(ns, p, a, v.utf8, n);
+            u8->attributeUtf8(ns, p, a, v.utf8.data(), v.utf8.size());
             u16->attribute(ns, p, a, v.utf16);
-            u8->attributeUtf8(VxName(), xmlns, q, v.utf8, n);
+            u8->attributeUtf8(VxName(), xmlns, q, v.utf8.data(), v.utf8.size());
             u16->attribute(VxName(), xmlns, q, v.utf16);
             for (XmlSerializerImpl* s : {u8.get(), u16.get()}) s->endTag(VxName(), r);
         }
