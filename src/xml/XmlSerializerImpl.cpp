@@ -79,7 +79,8 @@ bool XmlSerializerImpl::closeOutput() {
 
 void XmlSerializerImpl::setForm(OutputForm f) {
     form = f;
-    nameCache.clear(); // cached name bytes depend on the form (and on the names in use)
+    // Cached name bytes depend on the form (and on the names in use): emptied, the room kept.
+    for (NameSlot& slot : nameCache) slot = NameSlot();
 }
 
 void XmlSerializerImpl::setOutput(std::ostream* out, const UnicodeString& enc) {
@@ -127,6 +128,35 @@ void XmlSerializerImpl::flushBuffer() {
 }
 
 XmlSerializerImpl::OutputForm XmlSerializerImpl::outputFormOf(const UnicodeString& name) {
+    // Every save asks (twice): a short name of plain ASCII name characters, as all of these
+    // are, is upper-cased and compared in place, without a copy or a case mapping.
+    static const char* const kAsciiNames[] = {
+        "ANSI_X3.4", "ANSI_X3.4-1968", "ANSI_X3.4-1986",   "ASCII",
+        "ISO646-US", "ISO_646.IRV",    "ISO_646.IRV:1991", "US-ASCII"};
+    static const char* const kShiftJisNames[] = {"SHIFT-JIS", "SHIFT_JIS", "WINDOWS31J"};
+    const int32_t length = name.length();
+    if (length < 24) {
+        char upper[24];
+        bool plain = true;
+        for (int32_t i = 0; i < length && plain; ++i) {
+            const char16_t c = name.charAt(i);
+            if ((c >= 'a' && c <= 'z'))
+                upper[i] = static_cast<char>(c - 'a' + 'A');
+            else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                     c == '.' || c == ':')
+                upper[i] = static_cast<char>(c);
+            else
+                plain = false;
+        }
+        if (plain) {
+            upper[length] = '\0';
+            for (const char* a : kAsciiNames)
+                if (std::strcmp(upper, a) == 0) return FORM_ASCII;
+            for (const char* a : kShiftJisNames)
+                if (std::strcmp(upper, a) == 0) return FORM_SHIFT_JIS;
+            return FORM_UTF8;
+        }
+    }
     static const char16_t* const kAscii[] = {
         u"ANSI_X3.4", u"ANSI_X3.4-1968", u"ANSI_X3.4-1986",   u"ASCII",
         u"ISO646-US", u"ISO_646.IRV",    u"ISO_646.IRV:1991", u"US-ASCII"};
@@ -146,7 +176,9 @@ void XmlSerializerImpl::startDocument(const UnicodeString& enc, const UnicodeStr
     checkStream();
     if (!enc.isEmpty()) encoding = enc;
     encoding.trim().toUpper(icu::Locale::getEnglish());
-    setForm(outputFormOf(encoding));
+    // The cached name bytes stay good while the form stays.
+    const OutputForm f = outputFormOf(encoding);
+    if (f != form) setForm(f);
     bool declareUtf8 = false;
     if (form == FORM_UTF8) {
         declareUtf8 = encoding == u"UTF-8";
