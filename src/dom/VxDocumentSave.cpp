@@ -183,8 +183,7 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
     };
     auto startElement = [&](VxNode* n, OwnKind k) {
         Element* e = static_cast<Element*>(n);
-        fast->XmlSerializerImpl::startTag(elementNs(n, k), e->Element::getPrefix(),
-                                          e->Element::getLocalName());
+        fast->startTagFast(elementNs(n, k), e->Element::getPrefix(), e->Element::getLocalName());
         // Element classes keep the no-op finishAttributes; the map is read only when made.
         AttrNodeMap* map = e->existingMap();
         if (!map) return;
@@ -216,8 +215,7 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
         }
     };
     auto endElement = [&](VxNode* n, OwnKind k) {
-        fast->XmlSerializerImpl::endTag(elementNs(n, k),
-                                        static_cast<Element*>(n)->Element::getLocalName());
+        fast->endTagFast(elementNs(n, k), static_cast<Element*>(n)->Element::getLocalName());
     };
     auto writeText = [&](VxNode* n) {
         const VxCompactText::View v = static_cast<VxTextNode*>(n)->getDataView();

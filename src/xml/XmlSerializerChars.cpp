@@ -261,6 +261,21 @@ void XmlSerializerImpl::writeAttributeValue(const UChar* s, int length) {
     if (i < length) writeChars(s + i, length - i, ESCAPE_ATTRIBUTE);
 }
 
+void XmlSerializerImpl::writeAttributeValueUtf8(const char* s, std::size_t length) {
+    // As writeAttributeValue: plain bytes (ASCII ones not escaped, and those of sequences but
+    // 0xED) in one tight loop, the rest by the general writer.
+    const uint8_t* plain = kActions.plainUtf8[(ESCAPE_ATTRIBUTE & 0x1E) | 1];
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    char* p = reserve(length);
+    size_t i = 0;
+    while (i < length && plain[u[i]]) {
+        p[i] = static_cast<char>(u[i]);
+        ++i;
+    }
+    bufLength += i;
+    if (i < length) writeUtf8Chars(u + i, length - i, ESCAPE_ATTRIBUTE);
+}
+
 void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, unsigned options) {
     const unsigned idx = (options & 0x1E) | (options != 0 ? 1 : 0);
     const uint8_t* actions = kActions.table[idx];

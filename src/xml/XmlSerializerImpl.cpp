@@ -373,6 +373,99 @@ void XmlSerializerImpl::startTag(VxName ns, VxName prefix, VxName name) {
     emit();
 }
 
+void XmlSerializerImpl::startTagFast(VxName ns, VxName prefix, VxName name) {
+    // The common case in one pass: an output in order, no level opened ahead, names cached (so
+    // known writable), and no reserved prefix to replace. Anything else goes the general way.
+    const NameSlot* slot = nullptr;
+    const NameSlot* prefixSlot = nullptr;
+    if (levelPending || !output || output->fail() || nameCache.empty()) {
+        startTag(ns, prefix, name);
+        return;
+    }
+    slot = &nameCache[static_cast<uint32_t>(name.getValue()) % kNameSlots];
+    if (slot->key != name.getValue() || slot->length == 0 || slot->length == kNameTooLong) {
+        startTag(ns, prefix, name);
+        return;
+    }
+    if (!prefix.isEmpty()) {
+        prefixSlot = &nameCache[static_cast<uint32_t>(prefix.getValue()) % kNameSlots];
+        if (prefixSlot->key != prefix.getValue() || prefixSlot->length == 0 ||
+            prefixSlot->length == kNameTooLong) {
+            startTag(ns, prefix, name);
+            return;
+        }
+    }
+    if (!ns.isEmpty() && bindings->isReserved(prefix, ns)) {
+        startTag(ns, prefix, name);
+        return;
+    }
+    bufLength = committed;
+    closeStartTag(false);
+    Level& lv = openLevel();
+    if (!ns.isEmpty()) {
+        if (bindings->lookupNamespace(prefix) != ns) bindings->bind(prefix, ns);
+    } else if (prefix.isEmpty() && !bindings->lookupNamespace(VxName()).isEmpty()) {
+        bindings->bind(VxName(), VxName()); // leave the default namespace: xmlns=""
+    }
+    lv.prefix = prefix;
+    lv.name = name;
+    lv.ns = ns;
+    char* p = reserve(2 * sizeof slot->bytes + 2);
+    *p++ = '<';
+    if (prefixSlot) {
+        std::memcpy(p, prefixSlot->bytes, sizeof prefixSlot->bytes); // fixed size: cheap
+        p += prefixSlot->length;
+        *p++ = ':';
+    }
+    std::memcpy(p, slot->bytes, sizeof slot->bytes);
+    bufLength = static_cast<size_t>(p + slot->length - outBuffer.data());
+    state = STATE_START_TAG;
+    emit();
+}
+
+void XmlSerializerImpl::endTagFast(VxName ns, VxName name) {
+    if (levelPending || levelCount <= 1 || !output || output->fail()) {
+        endTag(ns, name);
+        return;
+    }
+    const Level& lv = levels[levelCount - 1];
+    if (lv.ns != ns || lv.name != name) {
+        endTag(ns, name);
+        return;
+    }
+    bufLength = committed;
+    if (state == STATE_START_TAG || state == STATE_ATTRIBUTES) {
+        closeStartTag(true);
+    } else {
+        const NameSlot& slot = nameCache[static_cast<uint32_t>(name.getValue()) % kNameSlots];
+        const NameSlot* prefixSlot =
+            lv.prefix.isEmpty()
+                ? nullptr
+                : &nameCache[static_cast<uint32_t>(lv.prefix.getValue()) % kNameSlots];
+        if (slot.key != name.getValue() || slot.length == 0 || slot.length == kNameTooLong ||
+            (prefixSlot && (prefixSlot->key != lv.prefix.getValue() || prefixSlot->length == 0 ||
+                            prefixSlot->length == kNameTooLong))) {
+            writeEndOf(lv); // a name pushed out of the cache meanwhile
+        } else {
+            char* p = reserve(2 * sizeof slot.bytes + 4);
+            *p++ = '<';
+            *p++ = '/';
+            if (prefixSlot) {
+                std::memcpy(p, prefixSlot->bytes, sizeof prefixSlot->bytes);
+                p += prefixSlot->length;
+                *p++ = ':';
+            }
+            std::memcpy(p, slot.bytes, sizeof slot.bytes);
+            p += slot.length;
+            *p = '>';
+            bufLength = static_cast<size_t>(p + 1 - outBuffer.data());
+            state = STATE_END_TAG;
+        }
+    }
+    closeLevel();
+    emit();
+}
+
 void XmlSerializerImpl::startTag(VxName ns, VxName name) {
     checkStream();
     requireWritable(name);
@@ -406,6 +499,11 @@ void XmlSerializerImpl::attribute(VxName ns, VxName prefix, VxName name,
 void XmlSerializerImpl::attributeUtf8(VxName ns, VxName prefix, VxName name, const char* bytes,
                                       std::size_t length) {
     if (!bytes && length > 0) raiseSystemError(SYSERR_NULL_ARGUMENT, -1, UnicodeString(u"bytes"));
+    if (form == FORM_UTF8 && startPlainAttribute(ns, prefix, name)) {
+        writeAttributeValueUtf8(bytes, length);
+        endAttribute();
+        return;
+    }
     if (form != FORM_UTF8 || isNamespaceDeclaration(ns, prefix, name)) {
         // The other forms write code points, and a declaration binds the text: decode.
         UnicodeString decoded;
@@ -424,6 +522,15 @@ void XmlSerializerImpl::attributeUtf8(VxName ns, VxName prefix, VxName name, con
 
 void XmlSerializerImpl::attributeFast(VxName ns, VxName prefix, VxName name,
                                       const UnicodeString& value) {
+    if (!startPlainAttribute(ns, prefix, name)) {
+        attribute(ns, prefix, name, value);
+        return;
+    }
+    writeAttributeValue(value.getBuffer(), value.length());
+    endAttribute();
+}
+
+bool XmlSerializerImpl::startPlainAttribute(VxName ns, VxName prefix, VxName name) {
     // A plain name needs no namespace handling and cannot declare one unless it is "xmlns";
     // a prefixed one needs none when its prefix is in force for its namespace already (and
     // neither is reserved). Names must be cached (known writable) already.
@@ -435,26 +542,19 @@ void XmlSerializerImpl::attributeFast(VxName ns, VxName prefix, VxName name,
     };
     const NameSlot* slot;
     if ((state != STATE_START_TAG && state != STATE_ATTRIBUTES) || !output || output->fail() ||
-        nameCache.empty() || !(slot = cached(name))) {
-        attribute(ns, prefix, name, value);
-        return;
-    }
+        nameCache.empty() || !(slot = cached(name)))
+        return false;
     char* p;
     if (__builtin_expect((prefix.getValue() | ns.getValue()) == 0, 1)) {
-        if (name == xmlnsName()) {
-            attribute(ns, prefix, name, value);
-            return;
-        }
+        if (name == xmlnsName()) return false;
         bufLength = committed;
         p = reserve(sizeof slot->bytes + 3);
         *p++ = ' ';
     } else {
         const NameSlot* prefixSlot;
         if (prefix.isEmpty() || ns.isEmpty() || bindings->lookupNamespace(prefix) != ns ||
-            bindings->isReserved(prefix, ns) || !(prefixSlot = cached(prefix))) {
-            attribute(ns, prefix, name, value);
-            return;
-        }
+            bindings->isReserved(prefix, ns) || !(prefixSlot = cached(prefix)))
+            return false;
         bufLength = committed;
         p = reserve(2 * sizeof slot->bytes + 4);
         *p++ = ' ';
@@ -467,8 +567,7 @@ void XmlSerializerImpl::attributeFast(VxName ns, VxName prefix, VxName name,
     p[0] = '=';
     p[1] = '"';
     bufLength = static_cast<size_t>(p + 2 - outBuffer.data());
-    writeAttributeValue(value.getBuffer(), value.length());
-    endAttribute();
+    return true;
 }
 
 bool XmlSerializerImpl::startAttribute(VxName ns, VxName& prefix, VxName name,

@@ -168,6 +168,10 @@ public:
     /// attribute() without the virtual call, for the library's own savers: a plain name (no
     /// namespace, no prefix) goes the short way.
     void attributeFast(VxName ns, VxName prefix, VxName name, const UnicodeString& value);
+    /// startTag(ns, prefix, name) and endTag() without the virtual call, for the library's own
+    /// savers; the same output and errors.
+    void startTagFast(VxName ns, VxName prefix, VxName name);
+    void endTagFast(VxName ns, VxName name);
     /// The output encoding name as stored (trimmed and upper-cased by startDocument).
     const UnicodeString& getEncoding() const { return encoding; }
     /// The generator text written after the XML declaration.
@@ -211,6 +215,10 @@ private:
     // The checks and namespace handling of an attribute and its markup up to the opening quote;
     // false when nothing more is to be written (a namespace declaration, whose `value` is read).
     bool startAttribute(VxName ns, VxName& prefix, VxName name, const UnicodeString* value);
+    // The short way of attributeFast and attributeUtf8: for a name needing no namespace work
+    // (see attributeFast) whose names are cached, writes the markup up to the opening quote and
+    // answers true; answers false, having written nothing, for the general way.
+    bool startPlainAttribute(VxName ns, VxName prefix, VxName name);
     // The closing quote, and the call's end.
     void endAttribute() {
         writeAscii("\"");
@@ -233,6 +241,7 @@ private:
     // An attribute value, escaped: plain ASCII units copied in one tight loop, the rest by
     // writeChars.
     void writeAttributeValue(const UChar* s, int length);
+    void writeAttributeValueUtf8(const char* s, std::size_t length);
     /// Raises 0x1008 when the output form cannot carry the name, before a call changes anything.
     void requireWritable(VxName name);
     void fillNameSlot(NameSlot& slot, VxName name);
