@@ -249,10 +249,30 @@ void XmlSerializerImpl::writeChars(const UChar* s, int length, unsigned options)
 }
 
 void XmlSerializerImpl::writeAttributeValue(const UChar* s, int length) {
-    // Most values are short and plain: a byte per unit, no setup of the general writer.
+    // Most values are short and plain: a byte per unit, no setup of the general writer. Unit i
+    // goes to p[i] while all are plain.
     const uint8_t* actions = kActions.table[(ESCAPE_ATTRIBUTE & 0x1E) | 1];
     char* p = reserve(static_cast<size_t>(length));
     int i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time; the last eight (overlapping units copied already, all plain) end
+    // the run without a loop over single units.
+    if (length >= 8) {
+        for (;;) {
+            const int at = i + 8 <= length ? i : length - 8;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+            const unsigned mask = specialMask(v);
+            if (mask != 0) {
+                const int plain = at + __builtin_ctz(mask) / 2;
+                for (; i < plain; ++i) p[i] = static_cast<char>(s[i]);
+                break;
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + at), _mm_packus_epi16(v, v));
+            i = at + 8;
+            if (i == length) break;
+        }
+    }
+#endif
     while (i < length && s[i] < 0x80 && actions[s[i]] == COPY) {
         p[i] = static_cast<char>(s[i]);
         ++i;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <streambuf>
 
@@ -262,6 +263,86 @@ TEST(SerializerOutput, Utf8AttributeMatchesUtf16Attribute) {
         EXPECT_NE(std::string::npos, viaUtf16.str().find(" a=\"a&lt;b&gt;&amp;c\""));
         EXPECT_NE(std::string::npos, viaUtf16.str().find("xmlns:q=\"plain\""));
         EXPECT_EQ(viaUtf8.str(), viaUtf16.str()) << "form " << f.form;
+    }
+}
+
+// The entry points the library's saver calls directly write what the general ones write, with
+// more names than the name cache holds, namespaces bound, rebound and left, declarations, and
+// the errors of a wrong end tag.
+TEST(SerializerOutput, DirectEntryPointsMatchGeneralOnes) {
+    std::vector<VxName> names;
+    for (int i = 0; i < 600; ++i)
+        names.emplace_back(UnicodeString::fromUTF8("n" + std::to_string(i)));
+    const VxName p(UnicodeString(u"p")), xml(UnicodeString(u"xml")), xmlns(UnicodeString(u"xmlns"));
+    const VxName nsA(UnicodeString(u"urn:a")), nsB(UnicodeString(u"urn:b"));
+    const VxName xmlNs(UnicodeString(u"http://www.w3.org/XML/1998/namespace"));
+    struct Tag {
+        VxName ns, prefix;
+    };
+    const Tag tags[] = {{VxName(), VxName()}, {nsA, p}, {nsB, p}, {nsA, VxName()}, {xmlNs, xml}};
+    const Tag attrs[] = {{VxName(), VxName()}, {nsA, p}, {nsB, p}, {xmlNs, xml}};
+    for (const char16_t* encoding : {u"UTF-8", u"US-ASCII"}) {
+        std::ostringstream viaDirect, viaGeneral;
+        VxPtr<XmlSerializerImpl> d(new XmlSerializerImpl()), g(new XmlSerializerImpl());
+        d->setOutput(&viaDirect, UnicodeString(encoding));
+        g->setOutput(&viaGeneral, UnicodeString(encoding));
+        std::mt19937 rng(11);
+        std::vector<std::pair<VxName, VxName>> open; // ns and name of each open element
+        int errors = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const unsigned pick = rng() % 10;
+            if (pick < 4 || open.empty()) {
+                const Tag& t = tags[rng() % 5];
+                const VxName name = names[rng() % 598]; // the last two are never open
+                d->startTagFast(t.ns, t.prefix, name);
+                g->startTag(t.ns, t.prefix, name);
+                open.emplace_back(t.ns, name);
+                for (unsigned n = rng() % 4; n > 0; --n) {
+                    const Tag& a = attrs[rng() % 4];
+                    const VxName an = names[rng() % names.size()];
+                    const UnicodeString v = randomText(rng, static_cast<int>(rng() % 12));
+                    d->attributeFast(a.ns, a.prefix, an, v);
+                    g->attribute(a.ns, a.prefix, an, v);
+                }
+                if (rng() % 8 == 0) {
+                    d->attributeFast(VxName(), xmlns, p, UnicodeString(u"urn:b"));
+                    g->attribute(VxName(), xmlns, p, UnicodeString(u"urn:b"));
+                }
+            } else if (pick < 6) {
+                const UnicodeString t = randomText(rng, static_cast<int>(rng() % 20));
+                std::string bytes;
+                t.toUTF8String(bytes);
+                d->textUtf8(bytes.data(), bytes.size());
+                g->text(UnicodeString::fromUTF8(bytes));
+            } else if (pick == 6) {
+                // A wrong end tag: the same error from both, and nothing written.
+                auto code = [](const std::function<void()>& f) {
+                    try {
+                        f();
+                    } catch (const VxError& e) {
+                        return static_cast<int>(e.getErrorCode());
+                    }
+                    return 0;
+                };
+                const VxName wrong = names[(rng() % 2) + 598];
+                const int c1 = code([&] { d->endTagFast(open.back().first, wrong); });
+                const int c2 = code([&] { g->endTag(open.back().first, wrong); });
+                EXPECT_EQ(c1, c2);
+                errors += c1 != 0;
+            } else {
+                d->endTagFast(open.back().first, open.back().second);
+                g->endTag(open.back().first, open.back().second);
+                open.pop_back();
+            }
+        }
+        d->endDocument();
+        g->endDocument();
+        EXPECT_GT(errors, 100);
+        EXPECT_GT(viaGeneral.str().size(), 50000u);
+        // Generated prefixes are numbered process-wide: each serializer got its own numbers.
+        const std::regex generated("ns[0-9]+");
+        EXPECT_EQ(std::regex_replace(viaDirect.str(), generated, "ns#"),
+                  std::regex_replace(viaGeneral.str(), generated, "ns#"));
     }
 }
 
