@@ -95,6 +95,21 @@ inline unsigned specialMask(__m128i v) {
     m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('\'')));
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
+
+// Bit i is set for each of the 16 bytes that may need more than a copy: controls (v - 0x1F
+// saturates to 0), DEL, the markup characters, and 0xED (which may lead an encoded surrogate).
+// Other bytes from 0x80 on are copied as they stand.
+inline unsigned utf8SpecialMask(__m128i v) {
+    __m128i m = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
 #endif
 
 inline char* putLiteral(char* p, const char* s, size_t n) {
@@ -307,21 +322,10 @@ void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, un
         char* p = reserve((chunkEnd - i + 4) * kMaxBytesPerUnit);
         while (i < chunkEnd) {
 #if defined(__SSE2__)
-            // Runs without special bytes go 16 bytes at a time: controls (v - 0x1F saturates
-            // to 0), DEL, the markup characters, and 0xED (which may lead an encoded
-            // surrogate). Other bytes from 0x80 on are copied as they stand.
+            // Runs without special bytes go 16 bytes at a time.
             while (i + 16 <= chunkEnd) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-                __m128i m =
-                    _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
+                const unsigned mask = utf8SpecialMask(v);
                 if (mask == 0) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
                     p += 16;
@@ -333,6 +337,22 @@ void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, un
                 p += plain;
                 i += static_cast<size_t>(plain);
                 break;
+            }
+            // Fewer than 16 bytes left: one block ending at the chunk's end, overlapping bytes
+            // of this call already written. With no special byte in it, the overlapped bytes
+            // were copied as they stand (unless an encoded surrogate begun just before the block
+            // reaches into it), so the block is written over them whole.
+            if (i < chunkEnd && i + 16 > chunkEnd && chunkEnd >= 16 && plain[s[i]]) {
+                const size_t b = chunkEnd - 16;
+                if ((b < 1 || s[b - 1] != 0xED) && (b < 2 || s[b - 2] != 0xED)) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + b));
+                    if (utf8SpecialMask(v) == 0) {
+                        const size_t k = i - b;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(p - k), v);
+                        p += 16 - k;
+                        i = chunkEnd;
+                    }
+                }
             }
             if (i >= chunkEnd) break;
 #endif

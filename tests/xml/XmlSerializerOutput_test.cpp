@@ -233,6 +233,11 @@ TEST(SerializerOutput, Utf8AttributeMatchesUtf16Attribute) {
          UnicodeString(u"0123456789abcdef0123456789&<>\"\t\n\r0123456789abcdef")},
         {std::string(9000, 'v') + "&\"\xC3\xA9", UnicodeString(9000, u'v', 9000) + u"&\"\u00E9"},
     };
+    // An encoded surrogate just before the last sixteen bytes, and at other distances.
+    for (int tail = 12; tail <= 17; ++tail)
+        values.push_back(
+            {"\xED\xA0\x80" + std::string(static_cast<size_t>(tail), 'w'),
+             UnicodeString(static_cast<UChar>(0xD800)) + UnicodeString(tail, u'w', tail)});
     std::mt19937 rng(5);
     for (int i = 0; i < 100; ++i) {
         // A lone surrogate is made U+FFFD on conversion: both forms then say the same.
