@@ -286,6 +286,18 @@ void XmlSerializerImpl::writeAttributeValue(const UChar* s, int length) {
             i = at + 8;
             if (i == length) break;
         }
+    } else if (length >= 4) {
+        // Four to seven units: two blocks of four, the second overlapping the first. The empty
+        // upper half of each load counts as special: only the low eight mask bits matter.
+        const __m128i v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+        const __m128i v2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + length - 4));
+        if (((specialMask(v1) | specialMask(v2)) & 0xFF) == 0) {
+            const int32_t b1 = _mm_cvtsi128_si32(_mm_packus_epi16(v1, v1));
+            const int32_t b2 = _mm_cvtsi128_si32(_mm_packus_epi16(v2, v2));
+            std::memcpy(p, &b1, 4);
+            std::memcpy(p + length - 4, &b2, 4);
+            i = length;
+        }
     }
 #endif
     while (i < length && s[i] < 0x80 && actions[s[i]] == COPY) {

@@ -165,8 +165,9 @@ public:
     /// textUtf8.
     void attributeUtf8(VxName ns, VxName prefix, VxName name, const char* bytes,
                        std::size_t length);
-    /// attribute() without the virtual call, for the library's own savers: a plain name (no
-    /// namespace, no prefix) goes the short way.
+    /// attribute() without the virtual call, for the library's own savers: a name needing no
+    /// namespace work (neither namespace nor prefix, or a prefix in force for its namespace)
+    /// goes the short way.
     void attributeFast(VxName ns, VxName prefix, VxName name, const UnicodeString& value);
     /// startTag(ns, prefix, name) and endTag() without the virtual call, for the library's own
     /// savers; the same output and errors.
