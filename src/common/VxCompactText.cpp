@@ -279,6 +279,19 @@ void VxCompactText::assignEncoded(const Encoded& text, std::size_t room) {
     installInPlace(n, text.utf16);
 }
 
+bool VxCompactText::assignAsciiInPlace(const char16_t* text, int32_t length, std::size_t room) {
+    static_assert(kInlineBytes == kInline, "one inline size");
+    release();
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+    if (n > kInline + room || n > kLengthMask) return false;
+    if (packAsciiFront(text, length, reinterpret_cast<unsigned char*>(store)) != length) {
+        std::memset(store, 0, kInline);
+        return false;
+    }
+    installInPlace(n, false);
+    return true;
+}
+
 VxCompactText& VxCompactText::operator=(const VxCompactText& other) {
     if (this == &other) return *this;
     const std::size_t n = other.storedBytes();

@@ -12,10 +12,14 @@ AttrNodeMap::~AttrNodeMap() {
 }
 
 void AttrNodeMap::clear() {
+    owner = nullptr;
+    clearChain(last);
+}
+
+void AttrNodeMap::clearChain(VxNode*& last) {
     VxNode* a = last ? last->nextSibling : nullptr;
     if (last) last->nextSibling = nullptr; // break the ring
     last = nullptr;
-    owner = nullptr;
     while (a) {
         VxNode* next = a->nextSibling;
         a->nextSibling = nullptr;
@@ -78,6 +82,10 @@ VxNode* AttrNodeMap::item(int index) const {
 }
 
 VxNode* AttrNodeMap::getNamedItem(VxName name) const {
+    return findNamed(last, name);
+}
+
+VxNode* AttrNodeMap::findNamed(VxNode* last, VxName name) {
     if (!last) return nullptr;
     VxNode* a = last;
     do {
@@ -88,6 +96,10 @@ VxNode* AttrNodeMap::getNamedItem(VxName name) const {
 }
 
 VxNode* AttrNodeMap::getNamedItemNS(VxName namespaceUri, VxName localName) const {
+    return findNamedNS(last, namespaceUri, localName);
+}
+
+VxNode* AttrNodeMap::findNamedNS(VxNode* last, VxName namespaceUri, VxName localName) {
     if (!last) return nullptr;
     VxNode* a = last;
     do {
@@ -112,6 +124,10 @@ void AttrNodeMap::append(VxNode* attr) {
 }
 
 void AttrNodeMap::appendAdopted(VxNode* attr) {
+    linkLast(last, attr, owner);
+}
+
+void AttrNodeMap::linkLast(VxNode*& last, VxNode* attr, VxElement* owner) {
     attr->parent = owner;
     if (!last) {
         attr->nextSibling = attr;

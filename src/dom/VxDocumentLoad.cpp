@@ -1,6 +1,8 @@
 // Loading: feeding a parser's events into a tree, all at once or one node per request.
 #include <vorncommon/dom/VxDocument.h>
 
+#include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -183,11 +185,18 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
     // but a lenient one may not: a repeated name keeps its first place and takes the value and
     // prefix of its last occurrence, which is what setting the attributes one by one gives.
     constexpr int kStack = 32;
-    VxName nsStack[kStack];
-    VxName localStack[kStack];
+    // Left unset: each start tag fills only its own count of them (clearing both arrays cost
+    // more than the rest of this function for a tag of a few attributes).
+    static_assert(std::is_trivially_copyable<VxName>::value &&
+                      std::is_trivially_destructible<VxName>::value,
+                  "names are stored into unset room");
+    union Names {
+        Names() {}
+        VxName at[kStack];
+    } nsStack, localStack;
     std::vector<VxName> nsHeap, localHeap;
-    VxName* ns = nsStack;
-    VxName* local = localStack;
+    VxName* ns = nsStack.at;
+    VxName* local = localStack.at;
     if (count > kStack) {
         nsHeap.resize(static_cast<size_t>(count));
         localHeap.resize(static_cast<size_t>(count));
@@ -196,8 +205,8 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
     }
     for (int i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(i);
-        ns[i] = own ? own->attributeNamespaceAt(at) : ps->getAttributeNamespace(i);
-        local[i] = own ? own->attributeNameAt(at) : ps->getAttributeName(i);
+        ::new (&ns[i]) VxName(own ? own->attributeNamespaceAt(at) : ps->getAttributeNamespace(i));
+        ::new (&local[i]) VxName(own ? own->attributeNameAt(at) : ps->getAttributeName(i));
     }
     // source[i]: the occurrence whose value attribute i takes, -1 for a repeat (empty when
     // every name differs, the usual case).
@@ -252,8 +261,8 @@ void VxDocument::loadAttributes(VxXmlParser* ps, VxElement* e, int count) {
             const int k = source.empty() ? i : source[static_cast<size_t>(i)];
             if (k < 0) continue;
             const std::u16string& v = own->attributeValueAt(static_cast<size_t>(k));
-            e->appendNewAttribute(ns[i], own->attributePrefixAt(static_cast<size_t>(k)), local[i],
-                                  VxValue::fromUnits(v.data(), static_cast<int32_t>(v.size())));
+            e->appendNewTextAttribute(ns[i], own->attributePrefixAt(static_cast<size_t>(k)),
+                                      local[i], v.data(), static_cast<int32_t>(v.size()));
         }
         return;
     }
@@ -296,9 +305,15 @@ VxNode* VxDocument::loadNextNodeLocked() {
     if (p->isText() && !p->isLoading()) p = p->getParentNodeFast();
     VxXmlParser* ps = getParser();
 
-    // The library's own parser: text is taken from its buffer directly.
-    const bool ownParser = typeid(*ps) == typeid(XmlParserImpl);
-    const bool plainDocument = typeid(*this) == typeid(VxDocument);
+    // The library's own parser: text is taken from its buffer directly. Both answers are kept
+    // from node to node (this runs once per node); a new parser is looked at again.
+    if (ps != checkedParser) {
+        checkedParser = ps;
+        checkedOwnParser = typeid(*ps) == typeid(XmlParserImpl);
+        checkedPlainDocument = typeid(*this) == typeid(VxDocument);
+    }
+    const bool ownParser = checkedOwnParser;
+    const bool plainDocument = checkedPlainDocument;
     VxXmlParser::EventType ev = ps->next();
     for (;;) {
         if (ownParser && static_cast<XmlParserImpl*>(ps)->hasHtmlMergedAttributes())
@@ -360,8 +375,10 @@ VxNode* VxDocument::loadNextNodeLocked() {
             VxNode* added;
             if (!e->parent && isLibraryClass(p)) {
                 // What appendChildEx does in these classes, except that the tree takes over
-                // the reference the element was made with: no count changes.
-                p->checkLinkable(e.get(), LOC_NODE_APPEND_CHILD);
+                // the reference the element was made with: no count changes. An element this
+                // document just made, going under one of its own nodes, needs no checks.
+                if (!(ownParser && plainDocument && (p == this || p->ownerDocument == this)))
+                    p->checkLinkable(e.get(), LOC_NODE_APPEND_CHILD);
                 added = e.detach();
                 p->linkBefore(added, nullptr);
             } else {
@@ -383,7 +400,7 @@ VxNode* VxDocument::loadNextNodeLocked() {
                 XmlParserImpl* xp = static_cast<XmlParserImpl*>(ps);
                 VxPtr<VxTextNode> t = VxPtr<VxTextNode>::fromNew(
                     VxTextNode::make(this, xp->textData(), static_cast<int32_t>(xp->textLength())));
-                p->checkLinkable(t.get(), LOC_NODE_APPEND_CHILD);
+                // A new node of this document under one of its own: nothing to check.
                 VxNode* added = t.detach();
                 p->linkBefore(added, nullptr);
                 lastLoadingNode = added;

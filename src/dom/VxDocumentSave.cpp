@@ -4,7 +4,6 @@
 #include <sstream>
 #include <typeinfo>
 
-#include <vorncommon/dom/AttrNodeMap.h>
 #include <vorncommon/dom/VxAttr.h>
 #include <vorncommon/dom/VxElement.h>
 #include <vorncommon/dom/VxNodeIterator.h>
@@ -27,13 +26,29 @@ UnicodeString outputPath(const UnicodeString& uriText) {
     return VxUri(uriText).getLocalPath();
 }
 
-// Writes one attribute of the open start tag through the serializer's interface.
-void writeAttribute(VxXmlSerializer* s, VxNode* a, bool svg) {
+// Writes one attribute of the open start tag through the serializer's interface; `scratch` is a
+// buffer reused from attribute to attribute.
+void writeAttribute(VxXmlSerializer* s, VxNode* a, bool svg, UnicodeString& scratch) {
     const std::type_info& type = typeid(*a);
     if (type == typeid(AttrNS) || type == typeid(Attr)) {
-        // The library's own attribute holding a plain string (nearly every loaded one): its
-        // text lent as it is stored, without copying the value (a locked count up and down).
-        const VxNamedValue& stored = static_cast<Attr*>(a)->storedValue();
+        VxCompactText::View compact;
+        if (static_cast<Attr*>(a)->compactText(compact)) {
+            // Text kept compactly (nearly every loaded value).
+            if (compact.utf16) {
+                s->attribute(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
+                             UnicodeString(false, static_cast<const char16_t*>(compact.data),
+                                           static_cast<int32_t>(compact.size / 2)));
+            } else {
+                char16_t* out = scratch.getBuffer(static_cast<int32_t>(compact.size) + 1);
+                const int32_t n = VxCompactText::decodeUtf8(compact.data, compact.size, out);
+                scratch.releaseBuffer(n);
+                s->attribute(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(), scratch);
+            }
+            return;
+        }
+        // The library's own attribute holding a plain string: its text lent as it is stored,
+        // without copying the value (a locked count up and down).
+        const VxValue& stored = static_cast<Attr*>(a)->storedValue();
         if (stored.isString() && !stored.isLiteralString() && !stored.isUriString()) {
             s->attribute(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
                          stored.getStringAlias());
@@ -67,10 +82,17 @@ void writeAttribute(VxXmlSerializer* s, VxNode* a, bool svg) {
 }
 
 // Writes the attributes of an element whose start tag is open.
-void writeAttributes(VxXmlSerializer* s, VxNode* element, bool svg) {
-    VxNamedNodeMap* map = element->getAttributes();
-    if (!map) return;
-    for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a)) writeAttribute(s, a, svg);
+void writeAttributes(VxXmlSerializer* s, VxNode* element, bool svg, UnicodeString& scratch) {
+    // The library's own elements are walked without making their attribute maps.
+    const std::type_info& elementType = typeid(*element);
+    const VxElement* own = elementType == typeid(ElementNS) || elementType == typeid(Element)
+                               ? static_cast<const VxElement*>(element)
+                               : nullptr;
+    VxNamedNodeMap* map = own ? nullptr : element->getAttributes();
+    if (!own && !map) return;
+    for (VxNode* a = own ? own->getFirstAttributeFast() : map->getFirstNode(); a;
+         a = own ? own->getNextAttributeFast(a) : map->getNextNode(a))
+        writeAttribute(s, a, svg, scratch);
 }
 
 // What a visit ended with.
@@ -93,7 +115,7 @@ VisitResult visitNode(VxXmlSerializer* s, XmlSerializerImpl* fast, VxNode* n, bo
         }
         s->startTag(n->getNamespaceUri(), n->getPrefix(), n->getLocalName());
         n->finishAttributes();
-        writeAttributes(s, n, svg);
+        writeAttributes(s, n, svg, scratch);
         return STARTED_ELEMENT;
     case VxNode::TEXT_NODE:
         if (n->getTypeID() == TypeId::VxTextNode) {
@@ -184,34 +206,38 @@ void VxDocument::doSave(VxNode* node, bool startOnly) {
     auto startElement = [&](VxNode* n, OwnKind k) {
         Element* e = static_cast<Element*>(n);
         fast->startTagFast(elementNs(n, k), e->Element::getPrefix(), e->Element::getLocalName());
-        // Element classes keep the no-op finishAttributes; the map is read only when made.
-        AttrNodeMap* map = e->existingMap();
-        if (!map) return;
-        VxNode* last = map->AttrNodeMap::getLastNode();
-        if (!last) return;
-        for (VxNode* a = last->nextSibling;; a = a->nextSibling) {
+        // Element classes keep the no-op finishAttributes; the attributes are walked without
+        // making the map.
+        for (VxNode* a = e->getFirstAttributeFast(); a; a = e->getNextAttributeFast(a)) {
             const std::type_info& type = typeid(*a);
             const bool ns = &type == &typeid(AttrNS);
-            if (ns || &type == &typeid(Attr)) {
-                const VxNamedValue& stored = static_cast<Attr*>(a)->storedValue();
-                if (stored.isString() && !stored.isLiteralString() && !stored.isUriString()) {
-                    if (ns) {
-                        AttrNS* an = static_cast<AttrNS*>(a);
-                        fast->attributeFast(an->AttrNS::getNamespaceUri(), an->AttrNS::getPrefix(),
-                                            stored.getName(), stored.getStringAlias());
-                    } else {
-                        fast->attributeFast(a->VxNode::getNamespaceUri(), a->VxNode::getPrefix(),
-                                            stored.getName(), stored.getStringAlias());
-                    }
-                } else {
-                    writeAttribute(fast, a, svg);
-                }
-            } else {
-                writeAttribute(fast, a, svg);
+            if (!ns && &type != &typeid(Attr)) {
+                writeAttribute(fast, a, svg, scratch);
+                continue;
             }
-            // As the map's own walk: stop at the last one, or at one taken out meanwhile.
-            last = map->AttrNodeMap::getLastNode();
-            if (!last || a == last || a->parent != e) break;
+            Attr* at = static_cast<Attr*>(a);
+            const VxName uri = ns ? static_cast<AttrNS*>(a)->AttrNS::getNamespaceUri()
+                                  : a->VxNode::getNamespaceUri();
+            const VxName prefix =
+                ns ? static_cast<AttrNS*>(a)->AttrNS::getPrefix() : a->VxNode::getPrefix();
+            VxCompactText::View compact;
+            if (at->compactText(compact)) {
+                // Text kept compactly (nearly every loaded value), written as it is stored.
+                if (!compact.utf16)
+                    fast->attributeUtf8(uri, prefix, at->Attr::getLocalName(),
+                                        static_cast<const char*>(compact.data), compact.size);
+                else
+                    fast->attributeFast(uri, prefix, at->Attr::getLocalName(),
+                                        UnicodeString(false,
+                                                      static_cast<const char16_t*>(compact.data),
+                                                      static_cast<int32_t>(compact.size / 2)));
+                continue;
+            }
+            const VxValue& stored = at->storedValue();
+            if (stored.isString() && !stored.isLiteralString() && !stored.isUriString())
+                fast->attributeFast(uri, prefix, at->Attr::getLocalName(), stored.getStringAlias());
+            else
+                writeAttribute(fast, a, svg, scratch);
         }
     };
     auto endElement = [&](VxNode* n, OwnKind k) {

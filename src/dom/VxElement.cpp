@@ -16,17 +16,37 @@ VxElement::~VxElement() {
         // someone still holds the map.
         map->clear();
         map->release();
+    } else {
+        VxNode* last = reinterpret_cast<VxNode*>(attrSlot);
+        AttrNodeMap::clearChain(last);
     }
+    attrSlot = 0;
 }
 
 AttrNodeMap* VxElement::attributeMap() const {
-    AttrNodeMap* map = existingMap();
-    if (map) return map;
-    AttrNodeMap* made = new AttrNodeMap(const_cast<VxElement*>(this));
-    made->addFirstRef(); // not shared before the exchange below publishes it
-    if (attributes.compare_exchange_strong(map, made, std::memory_order_acq_rel)) return made;
-    made->release(); // another reader made it first
-    return map;
+    std::uintptr_t v = loadSlot();
+    for (;;) {
+        if (v & 1) return reinterpret_cast<AttrNodeMap*>(v & ~std::uintptr_t(1));
+        AttrNodeMap* made = new AttrNodeMap(const_cast<VxElement*>(this));
+        made->addFirstRef(); // not shared before the exchange below publishes it
+        made->last = reinterpret_cast<VxNode*>(v);
+        if (__atomic_compare_exchange_n(&attrSlot, &v, reinterpret_cast<std::uintptr_t>(made) | 1,
+                                        false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            return made;
+        // Another reader made it first (`v` now holds its map): this one owns nothing.
+        made->last = nullptr;
+        made->release();
+    }
+}
+
+void VxElement::linkNewAttribute(VxNode* attr) {
+    if (AttrNodeMap* map = existingMap()) {
+        map->appendAdopted(attr);
+        return;
+    }
+    VxNode* last = reinterpret_cast<VxNode*>(attrSlot);
+    AttrNodeMap::linkLast(last, attr, this);
+    __atomic_store_n(&attrSlot, reinterpret_cast<std::uintptr_t>(last), __ATOMIC_RELEASE);
 }
 
 VxNamedNodeMap* VxElement::getAttributes() const {
@@ -34,8 +54,7 @@ VxNamedNodeMap* VxElement::getAttributes() const {
 }
 
 bool VxElement::hasAttributes() const {
-    AttrNodeMap* map = existingMap();
-    return map && !map->isEmpty();
+    return lastAttribute() != nullptr;
 }
 
 int VxElement::getSourceLineNumber() const {
@@ -50,11 +69,9 @@ VxPtr<VxNode> VxElement::cloneNode(bool deep) const {
     VxPtr<VxElement> clone =
         ownerDocument->createElementNS(getNamespaceUri(), getPrefix(), getLocalName());
     if (!clone) return VxPtr<VxNode>();
-    if (AttrNodeMap* map = existingMap()) {
-        for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a))
-            clone->setAttributeNS(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
-                                  a->getNodeValue());
-    }
+    for (VxNode* a = getFirstAttributeFast(); a; a = getNextAttributeFast(a))
+        clone->setAttributeNS(a->getNamespaceUri(), a->getPrefix(), a->getLocalName(),
+                              a->getNodeValue());
     clone->flags = flags;
     if (deep) {
         for (VxNode* c = getFirstChild(); c; c = c->getNextSibling())
@@ -80,7 +97,8 @@ void VxElement::setAttribute(VxName name, const VxValue& value) {
     if (!attr) {
         VxPtr<VxAttr> created = ownerDocument->createAttribute(name);
         if (!created) return;
-        attributeMap()->append(created);
+        created->addRef(); // the chain's
+        linkNewAttribute(created);
         attr = created;
     }
     attr->setValue(value);
@@ -92,7 +110,8 @@ void VxElement::setAttributeNS(VxName namespaceUri, VxName prefix, VxName localN
     if (!attr) {
         VxPtr<VxAttr> created = ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
         if (!created) return;
-        attributeMap()->append(created);
+        created->addRef(); // the chain's
+        linkNewAttribute(created);
         attr = created;
     } else {
         attr->setPrefix(prefix);
@@ -120,10 +139,9 @@ void VxElement::appendNewAttribute(VxName namespaceUri, VxName prefix, VxName lo
                                    VxValue&& value) {
     VxPtr<VxAttr> created = ownerDocument->createAttributeNS(namespaceUri, prefix, localName);
     if (!created) return;
-    // The map takes over the reference the attribute was made with.
-    AttrNodeMap* map = attributeMap();
+    // The chain takes over the reference the attribute was made with.
     VxAttr* attr = created.detach();
-    map->appendAdopted(attr);
+    linkNewAttribute(attr);
     // The library's own attribute classes take the value over without count changes; a
     // subclass gets its setValue.
     if (typeid(*attr) == typeid(Attr) || typeid(*attr) == typeid(AttrNS))
@@ -132,32 +150,42 @@ void VxElement::appendNewAttribute(VxName namespaceUri, VxName prefix, VxName lo
         attr->setValue(value);
 }
 
+void VxElement::appendNewTextAttribute(VxName namespaceUri, VxName prefix, VxName localName,
+                                       const char16_t* text, int32_t length) {
+    // A subclass of the document may make attributes of its own.
+    if (typeid(*ownerDocument) != typeid(VxDocument))
+        return appendNewAttribute(namespaceUri, prefix, localName,
+                                  VxValue::fromUnits(text, length));
+    Attr* attr = Attr::make(ownerDocument, namespaceUri, prefix, localName, text, length);
+    attr->addFirstRef(); // the chain's reference
+    linkNewAttribute(attr);
+}
+
 void VxElement::removeAttribute(VxName name) {
-    if (AttrNodeMap* map = existingMap()) map->removeNamedItem(name);
+    if (lastAttribute()) attributeMap()->removeNamedItem(name);
 }
 
 void VxElement::removeAttributeNS(VxName namespaceUri, VxName localName) {
-    if (AttrNodeMap* map = existingMap()) map->removeNamedItemNS(namespaceUri, localName);
+    if (lastAttribute()) attributeMap()->removeNamedItemNS(namespaceUri, localName);
 }
 
 VxAttr* VxElement::getAttributeNode(VxName name) const {
-    AttrNodeMap* map = existingMap();
-    return map ? vx_cast<VxAttr>(map->getNamedItem(name)) : nullptr;
+    return vx_cast<VxAttr>(AttrNodeMap::findNamed(lastAttribute(), name));
 }
 
 VxAttr* VxElement::getAttributeNodeNS(VxName namespaceUri, VxName localName) const {
-    AttrNodeMap* map = existingMap();
-    return map ? vx_cast<VxAttr>(map->getNamedItemNS(namespaceUri, localName)) : nullptr;
+    return vx_cast<VxAttr>(AttrNodeMap::findNamedNS(lastAttribute(), namespaceUri, localName));
 }
 
 void VxElement::getAttributeNodeLocal(VxName localName, std::vector<VxPtr<VxAttr>>* out) const {
-    if (AttrNodeMap* map = existingMap()) map->getNamedItemLocal(localName, out);
+    if (!out) return;
+    for (VxNode* a = getFirstAttributeFast(); a; a = getNextAttributeFast(a))
+        if (a->getLocalName() == localName) out->push_back(VxPtr<VxAttr>(static_cast<VxAttr*>(a)));
 }
 
 void VxElement::getAttributeLocal(VxName localName, std::vector<VxValue>* out) const {
-    AttrNodeMap* map = existingMap();
-    if (!out || !map) return;
-    for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a))
+    if (!out) return;
+    for (VxNode* a = getFirstAttributeFast(); a; a = getNextAttributeFast(a))
         if (a->getLocalName() == localName) out->push_back(a->getNodeValue());
 }
 
@@ -178,8 +206,7 @@ VxPtr<VxAttr> VxElement::setAttributeNodeNS(VxAttr* attr) {
 VxPtr<VxAttr> VxElement::removeAttributeNode(VxAttr* oldAttr) {
     if (!oldAttr)
         raiseSystemError(SYSERR_NULL_ARGUMENT, LOC_ELEMENT_REMOVE_ATTRIBUTE_NODE, u"oldAttr");
-    AttrNodeMap* map = existingMap();
-    return map ? asAttr(map->remove(oldAttr)) : VxPtr<VxAttr>();
+    return lastAttribute() ? asAttr(attributeMap()->remove(oldAttr)) : VxPtr<VxAttr>();
 }
 
 bool VxElement::hasAttribute(VxName name) const {
@@ -191,9 +218,7 @@ bool VxElement::hasAttributeNS(VxName namespaceUri, VxName localName) const {
 }
 
 bool VxElement::hasAttributeLocal(VxName localName) const {
-    AttrNodeMap* map = existingMap();
-    if (!map) return false;
-    for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a))
+    for (VxNode* a = getFirstAttributeFast(); a; a = getNextAttributeFast(a))
         if (a->getLocalName() == localName) return true;
     return false;
 }

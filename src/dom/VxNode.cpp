@@ -317,7 +317,8 @@ VxNode* VxNode::appendChildText(const UnicodeString& text) {
 
 // ---- teardown ----
 
-void VxNode::dropChild(VxNode* child, VxNode*& orphans) {
+void VxNode::dropChild(VxNode* child, VxNode*& pending) {
+    // The caller has read the child's successor; `pending` is the rest of the walk.
     child->parent = nullptr;
     child->nextSibling = nullptr;
     child->previousSibling = nullptr;
@@ -325,34 +326,35 @@ void VxNode::dropChild(VxNode* child, VxNode*& orphans) {
         child->release(); // held elsewhere too: it stays, with its subtree
         return;
     }
-    // Only the parent holds it, so this drop frees it. Its children wait on `orphans`, chained
-    // by previousSibling, so that its destructor has nothing left to free recursively; each has
-    // its links cleared when its own turn comes (one visit per node instead of two). The count
-    // goes down without a locked instruction: nobody else owns the node.
+    // Only the parent holds it, so this drop frees it. Its children go first in the walk: the
+    // ring is opened at its last child, which leads on to the rest. Nodes are so taken in
+    // document order, the order a load made them in, so the walk reads memory forwards instead
+    // of jumping between subtrees. The count goes down without a locked instruction: nobody
+    // else owns the node.
     if (VxNode* last = child->lastChild) {
         child->lastChild = nullptr;
-        last->nextSibling->previousSibling = orphans; // the first child's link was null
-        orphans = last;
+        VxNode* first = last->nextSibling;
+        last->nextSibling = pending;
+        pending = first;
     }
     child->decrementRefCount();
     delete child;
 }
 
 long VxNode::removeAllChildNodes() {
-    long count = 0;
-    VxNode* orphans = nullptr;
-    VxNode* c = lastChild;
+    VxNode* last = lastChild;
+    if (!last) return 0;
     lastChild = nullptr;
-    while (c) {
-        VxNode* prev = c->previousSibling;
-        dropChild(c, orphans);
-        ++count;
-        c = prev;
-    }
-    while (orphans) {
-        VxNode* o = orphans;
-        orphans = o->previousSibling;
-        dropChild(o, orphans);
+    // The children, first to last, then (as dropChild adds them) their own children: one list
+    // through nextSibling.
+    VxNode* pending = last->nextSibling;
+    last->nextSibling = nullptr;
+    long count = 0;
+    while (pending) {
+        VxNode* c = pending;
+        pending = c->nextSibling;
+        if (c->parent == this) ++count; // one of this node's own children
+        dropChild(c, pending);
     }
     return count;
 }

@@ -1,6 +1,8 @@
 // Position queries, searches, namespace look-ups, base URI, source positions and inner text.
 #include <vorncommon/dom/VxNode.h>
 
+#include <typeinfo>
+
 #include <vorncommon/dom/VxAttr.h>
 #include <vorncommon/dom/VxDocument.h>
 #include <vorncommon/dom/VxElement.h>
@@ -44,6 +46,14 @@ VxNode* lookupTarget(const VxNode* n) {
 
 /// Calls `f` on each attribute of an element in map order until it answers true.
 template <class F> bool forEachAttribute(const VxNode* element, F f) {
+    // The library's own elements are walked without making their attribute maps.
+    const std::type_info& type = typeid(*element);
+    if (type == typeid(ElementNS) || type == typeid(Element)) {
+        const VxElement* e = static_cast<const VxElement*>(element);
+        for (VxNode* a = e->getFirstAttributeFast(); a; a = e->getNextAttributeFast(a))
+            if (f(a)) return true;
+        return false;
+    }
     if (!element->hasAttributes()) return false;
     const VxNamedNodeMap* map = element->getAttributes();
     for (VxNode* a = map->getFirstNode(); a; a = map->getNextNode(a))

@@ -9,6 +9,7 @@
 #include <vorncommon/dom/VxDocument.h>
 
 #include "support/VxTestSupport.h"
+#include "common/VxSystemError.h"
 #include "xml/XmlParserImpl.h"
 
 using namespace VornCommon;
@@ -233,4 +234,108 @@ TEST(VxNodeStorage, FreeingTheDocumentLeavesHeldNodesWhole) {
     EXPECT_EQ(1, b->getRefCount());
     EXPECT_EQ("w", utf8(k->getText()));
     EXPECT_EQ(nullptr, k->getOwnerElement());
+}
+
+// Loaded attribute values are kept as compact text in the attribute's block (or a block of
+// their own when long): every length around the inline and in-block limits, in both stored
+// forms and with an unpaired surrogate, reads back as the same string value, saves unchanged,
+// and gives way to a typed value set later.
+TEST(VxNodeStorage, LoadedAttributeValuesRoundTripInEveryStoredForm) {
+    const UnicodeString units[] = {UnicodeString(u"a"), UnicodeString(u"\u00E9"),
+                                   UnicodeString(u"\u6771"), UnicodeString(u"<&\"'\t\n")};
+    for (const UnicodeString& unit : units) {
+        for (int n : {0, 1, 7, 8, 9, 100, 150, 160, 170, 200, 300, 70000}) {
+            UnicodeString value;
+            for (int i = 0; i < n; ++i) value += unit;
+            VxPtr<VxDocument> doc(new VxDocument());
+            VxPtr<VxElement> r = doc->createElement(VxName(u"r"));
+            r->setAttribute(VxName(u"v"), VxValue(value));
+            doc->appendChild(r);
+            // Through markup, so that the loader stores it.
+            VxPtr<VxDocument> loadedDoc(new VxDocument());
+            loadedDoc->loadXml(doc->saveXml());
+            VxElement* e = loadedDoc->getDocumentElement();
+            VxAttr* attr = e->getAttributeNode(VxName(u"v"));
+            ASSERT_TRUE(attr) << n;
+            const VxValue v = e->getAttribute(VxName(u"v"));
+            EXPECT_TRUE(v.isString()) << n;
+            EXPECT_TRUE(v.getStringValue() == value) << n;
+            EXPECT_TRUE(attr->getText() == value) << n;
+            EXPECT_TRUE(loadedDoc->saveXml() == doc->saveXml()) << n;
+            VxPtr<VxNode> clone = e->cloneNode(false);
+            EXPECT_TRUE(
+                static_cast<VxElement*>(clone.get())->getAttribute(VxName(u"v")).getStringValue() ==
+                value)
+                << n;
+            attr->setValue(VxValue(42));
+            EXPECT_EQ(42, e->getAttribute(VxName(u"v")).getIntegerValue()) << n;
+            attr->setText(value + u"!");
+            EXPECT_TRUE(attr->getText() == value + u"!") << n;
+        }
+    }
+    // An unpaired surrogate (which markup cannot carry) in both stored forms.
+    for (const char16_t other : {u'y', u'\u6771'}) {
+        const char16_t units16[] = {u'x', 0xD800, other, other, other, other};
+        const UnicodeString value(units16, 6);
+        VxPtr<VxDocument> doc(new VxDocument());
+        VxPtr<Attr> attr = VxPtr<Attr>::fromNew(
+            Attr::make(doc.get(), VxName(), VxName(), VxName(u"v"), units16, 6));
+        EXPECT_TRUE(attr->getValue().getStringValue() == value);
+        EXPECT_TRUE(attr->getText() == value);
+    }
+}
+
+// An element keeps its attributes itself until someone asks for its map; the map then takes
+// them over. Held attributes, a held map and held elements stay whole on every order of
+// freeing, also when the document goes on another thread while a node is held.
+TEST(VxNodeStorage, AttributesKeptByTheElementAndByItsMapOutliveTheDocument) {
+    for (const bool askMap : {false, true}) {
+        VxPtr<VxDocument> doc = loaded("<r><e a='1' b='two' p:c='three' xmlns:p='urn:p'/></r>");
+        VxPtr<VxElement> e = static_cast<VxElement*>(doc->getDocumentElement()->getFirstChild());
+        VxPtr<VxNamedNodeMap> map;
+        if (askMap) map = e->getAttributes();
+        VxPtr<VxAttr> b = e->getAttributeNode(VxName(u"b"));
+        ASSERT_TRUE(b);
+        std::thread freer([&] { doc.reset(); });
+        freer.join();
+        EXPECT_EQ(nullptr, e->getParentNode()) << askMap;
+        EXPECT_EQ("two", utf8(b->getText())) << askMap;
+        EXPECT_EQ(e.get(), b->getOwnerElement()) << askMap;
+        EXPECT_EQ("three", utf8(e->getAttributeNS(VxName(u"urn:p"), VxName(u"c")))) << askMap;
+        // Asking for the map now moves the chain into it; the walk is the same either way.
+        std::string names;
+        for (VxNode* a = e->getFirstAttributeFast(); a; a = e->getNextAttributeFast(a))
+            names += utf8(a->getNodeName().toString()) + " ";
+        EXPECT_EQ(4, e->getAttributes()->getLength()) << askMap;
+        EXPECT_EQ("a b p:c xmlns:p ", names) << askMap;
+        // (Making nodes needs the document; taking them away does not.)
+        e->removeAttribute(VxName(u"a"));
+        EXPECT_EQ(3, e->getAttributes()->getLength()) << askMap;
+        std::thread dropper([&] { e.reset(); });
+        dropper.join();
+        // The element is gone: its attributes lost their owner and the map is empty.
+        EXPECT_EQ(nullptr, b->getOwnerElement()) << askMap;
+        EXPECT_EQ("two", utf8(b->getText())) << askMap;
+        if (map) EXPECT_EQ(0, map->getLength());
+    }
+}
+
+// Nodes cannot be linked into another document's tree: the attempt is refused with both trees
+// unchanged, and a subtree taken out of one document and held lives on after it.
+TEST(VxNodeStorage, SubtreesStayInTheirDocument) {
+    VxPtr<VxDocument> one = loaded("<r><a k='v'><b>x</b></a></r>");
+    VxPtr<VxDocument> two = loaded("<s/>");
+    VxPtr<VxNode> a =
+        one->getDocumentElement()->removeChild(one->getDocumentElement()->getFirstChild());
+    try {
+        two->getDocumentElement()->appendChild(a);
+        ADD_FAILURE() << "linked into another document";
+    } catch (const VxError& e) {
+        EXPECT_EQ(SYSERR_WRONG_DOCUMENT, e.getErrorCode());
+    }
+    EXPECT_FALSE(two->getDocumentElement()->hasChildNodes());
+    one.reset();
+    EXPECT_EQ("x", utf8(a->getInnerText()));
+    EXPECT_EQ("v", utf8(static_cast<VxElement*>(a.get())->getAttribute(VxName(u"k"))));
+    EXPECT_EQ("<s/>", utf8(two->saveXml(two->getDocumentElement())));
 }

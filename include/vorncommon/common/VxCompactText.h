@@ -47,6 +47,13 @@ public:
     /// owner was allocated with them): a text that fits its inline bytes and that room is kept
     /// there, others in a block of their own as usual.
     void assignEncoded(const Encoded& text, std::size_t room);
+    /// Keeps a text whose units are all below 0x80 as its bytes, written straight into the
+    /// inline bytes and the `room` bytes behind the object (which must hold all but
+    /// kInlineBytes of them). Returns false, with the text left empty, when a unit is not ASCII
+    /// or the text does not fit.
+    bool assignAsciiInPlace(const char16_t* text, int32_t length, std::size_t room);
+    /// Bytes a text keeps in the object itself.
+    static constexpr std::size_t kInlineBytes = 8;
     /// The room assignEncoded() needs behind the object to keep a text of `bytes` stored bytes
     /// there.
     static std::size_t roomFor(std::size_t bytes) { return bytes > kInline ? bytes - kInline : 0; }

@@ -12,7 +12,8 @@ class VxElement;
 /// `nextSibling` links, pointing at the last one (whose successor is the first). Each
 /// attribute is held by one counted reference; its `parent` is the owner element. Setters throw
 /// 2051 (null), 2054 (other document), 2055 (not an attribute) and 2056 (already owned) before
-/// the map changes.
+/// the map changes. An element keeps the chain itself until someone asks for its map (see
+/// VxElement); the static members work on such a chain through its last attribute.
 class AttrNodeMap : public VxNamedNodeMap {
 public:
     VX_DECLARE_TYPE(AttrNodeMap, VxNamedNodeMap)
@@ -49,6 +50,17 @@ public:
     /// Unlinks and releases every attribute and forgets the owner.
     void clear();
 
+    // ---- a chain given by its last attribute ----
+    static VxNode* firstOf(VxNode* last) { return last ? last->nextSibling : nullptr; }
+    /// The attribute after `n` in the chain whose last attribute is `last`; null after the last.
+    static VxNode* nextOf(VxNode* last, VxNode* n) { return n == last ? nullptr : n->nextSibling; }
+    static VxNode* findNamed(VxNode* last, VxName name);
+    static VxNode* findNamedNS(VxNode* last, VxName namespaceUri, VxName localName);
+    /// Appends `attr` (whose reference the chain takes over) to `owner`'s chain.
+    static void linkLast(VxNode*& last, VxNode* attr, VxElement* owner);
+    /// Unlinks and releases every attribute of the chain; `last` becomes null.
+    static void clearChain(VxNode*& last);
+
 private:
     VxPtr<VxNode> setItem(VxNode* arg, bool byNamespace, int location);
     /// Replaces `old`, whose predecessor in the chain is `prev`, by `arg`.
@@ -58,6 +70,8 @@ private:
 
     VxElement* owner;
     VxNode* last = nullptr;
+
+    friend class VxElement;
 };
 
 } // namespace VornCommon

@@ -158,6 +158,11 @@ private:
     /// The element the loader is giving attributes that it checked to be unique: its
     /// setAttributeEx appends without searching the map.
     VxElement* uniqueAttributeTarget = nullptr;
+    /// The parser loadNextNode last looked at, whether it is the library's own and whether
+    /// this document is a VxDocument itself (not a subclass).
+    const VxXmlParser* checkedParser = nullptr;
+    bool checkedOwnParser = false;
+    bool checkedPlainDocument = false;
 };
 
 } // namespace VornCommon

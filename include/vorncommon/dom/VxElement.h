@@ -3,7 +3,7 @@
 #ifndef VORNCOMMON_DOM_VXELEMENT_H
 #define VORNCOMMON_DOM_VXELEMENT_H
 
-#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include <vorncommon/dom/AttrNodeMap.h>
@@ -14,9 +14,10 @@ namespace VornCommon {
 
 class VxAttr;
 
-/// An element. Its attribute map is made on first use (getAttributes() always answers a map),
-/// so an element without attributes costs no second allocation. Attribute setters taking nodes
-/// throw as the map does (2051, 2054, 2055, 2056); removeAttributeNode(null) throws 2051.
+/// An element. It keeps its attributes itself; the attribute map is made when someone asks for
+/// it (getAttributes() always answers a map) and then keeps them, so a loaded element costs no
+/// second allocation. Attribute setters taking nodes throw as the map does (2051, 2054, 2055,
+/// 2056); removeAttributeNode(null) throws 2051.
 class VxElement : public VxNode {
 public:
     VX_DECLARE_TYPE(VxElement, VxNode)
@@ -68,22 +69,48 @@ public:
     /// Appends the values of every attribute with that local name.
     void getAttributeLocal(VxName localName, std::vector<VxValue>* out) const;
 
+    /// The attributes in order without making the map, for walkers (savers, look-ups); the
+    /// attributes must not change during the walk.
+    VxNode* getFirstAttributeFast() const { return AttrNodeMap::firstOf(lastAttribute()); }
+    VxNode* getNextAttributeFast(VxNode* attr) const {
+        return AttrNodeMap::nextOf(lastAttribute(), attr);
+    }
+
 protected:
     friend class VxDocument;
     /// The loader's append of an attribute whose name the element does not have yet (no
     /// search of the map); the attribute joins with the reference it was made with.
     void appendNewAttribute(VxName namespaceUri, VxName prefix, VxName localName, VxValue&& value);
+    /// As appendNewAttribute with a string value given as code units; the library's own
+    /// document keeps it as compact text in the attribute's block.
+    void appendNewTextAttribute(VxName namespaceUri, VxName prefix, VxName localName,
+                                const char16_t* text, int32_t length);
 
-    /// The map, made on first use.
+    /// The map, made on first use (it takes over the attributes).
     AttrNodeMap* attributeMap() const;
     /// The map if it was made, else null.
-    AttrNodeMap* existingMap() const { return attributes.load(std::memory_order_acquire); }
+    AttrNodeMap* existingMap() const {
+        const std::uintptr_t v = loadSlot();
+        return (v & 1) ? reinterpret_cast<AttrNodeMap*>(v & ~std::uintptr_t(1)) : nullptr;
+    }
+    /// The last attribute (whose successor is the first), or null.
+    VxNode* lastAttribute() const {
+        const std::uintptr_t v = loadSlot();
+        if (v & 1) return reinterpret_cast<AttrNodeMap*>(v & ~std::uintptr_t(1))->last;
+        return reinterpret_cast<VxNode*>(v);
+    }
+    /// Appends an attribute that is not in the chain; the chain takes over its reference.
+    void linkNewAttribute(VxNode* attr);
 
-    /// Counted; made on first use. Atomic so that concurrent readers of an element without
-    /// attributes agree on one map.
-    mutable std::atomic<AttrNodeMap*> attributes{nullptr};
     int sourceLine = -1;
     int sourceColumn = -1;
+
+private:
+    std::uintptr_t loadSlot() const { return __atomic_load_n(&attrSlot, __ATOMIC_ACQUIRE); }
+    /// While no map was asked for: the last attribute of the chain (or null). Then: the map's
+    /// address with bit 0 set, and the map (counted) keeps the chain. Read and published
+    /// atomically so that concurrent readers of an element agree on one map.
+    mutable std::uintptr_t attrSlot = 0;
 };
 
 /// An element without stored namespace: its namespace URI is looked up from its prefix among

@@ -240,9 +240,10 @@ protected:
     void unlink(VxNode* child);
     /// Wraps a pointer whose reference the caller gives up into a VxPtr.
     static VxPtr<VxNode> adopt(VxNode* node);
-    /// Clears a detached child's links and drops the reference its parent held; a child freed
-    /// by this hands its own children to `orphans` so that freeing a deep tree never recurses.
-    static void dropChild(VxNode* child, VxNode*& orphans);
+    /// Clears a child's links and drops the reference its parent held; a child freed by this
+    /// puts its own children at the front of `pending` (a list through nextSibling), so that
+    /// freeing a deep tree never recurses and goes in document order.
+    static void dropChild(VxNode* child, VxNode*& pending);
 
     friend class AttrNodeMap;
     friend class VxDocument;
