@@ -310,11 +310,53 @@ void XmlSerializerImpl::writeAttributeValue(const UChar* s, int length) {
 
 void XmlSerializerImpl::writeAttributeValueUtf8(const char* s, std::size_t length) {
     // As writeAttributeValue: plain bytes (ASCII ones not escaped, and those of sequences but
-    // 0xED) in one tight loop, the rest by the general writer.
+    // 0xED) copied as they stand while they last, the rest by the general writer. Byte i goes
+    // to p[i] while all are plain.
     const uint8_t* plain = kActions.plainUtf8[(ESCAPE_ATTRIBUTE & 0x1E) | 1];
     const auto* u = reinterpret_cast<const unsigned char*>(s);
     char* p = reserve(length);
     size_t i = 0;
+#if defined(__SSE2__)
+    // Blocks checked whole (a block with no special byte holds no encoded surrogate either, so
+    // blocks overlapping plain ones are copied as they stand); the last block ends the value.
+    if (length >= 16) {
+        for (;;) {
+            const size_t at = i + 16 <= length ? i : length - 16;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+            const unsigned mask = utf8SpecialMask(v);
+            if (mask != 0) {
+                const size_t stop = at + static_cast<size_t>(__builtin_ctz(mask));
+                for (; i < stop; ++i) p[i] = static_cast<char>(u[i]);
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v);
+            i = at + 16;
+            if (i == length) break;
+        }
+    } else if (length >= 4) {
+        // Two blocks of eight (or four), the second ending the value; bytes past a short load
+        // are zero, which counts as special: only the loaded bytes' mask bits matter.
+        if (length >= 8) {
+            const __m128i v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u));
+            const __m128i v2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + length - 8));
+            if (((utf8SpecialMask(v1) | utf8SpecialMask(v2)) & 0xFF) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v1);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + length - 8), v2);
+                i = length;
+            }
+        } else {
+            int32_t w1, w2;
+            std::memcpy(&w1, u, 4);
+            std::memcpy(&w2, u + length - 4, 4);
+            if (((utf8SpecialMask(_mm_cvtsi32_si128(w1)) | utf8SpecialMask(_mm_cvtsi32_si128(w2))) &
+                 0xF) == 0) {
+                std::memcpy(p, &w1, 4);
+                std::memcpy(p + length - 4, &w2, 4);
+                i = length;
+            }
+        }
+    }
+#endif
     while (i < length && plain[u[i]]) {
         p[i] = static_cast<char>(u[i]);
         ++i;

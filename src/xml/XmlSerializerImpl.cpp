@@ -489,6 +489,48 @@ void XmlSerializerImpl::startTag(VxName ns, VxName name) {
     emit();
 }
 
+// Inlined into both of its callers: it runs once per attribute of a save.
+inline __attribute__((always_inline)) bool
+XmlSerializerImpl::startPlainAttribute(VxName ns, VxName prefix, VxName name) {
+    // A plain name needs no namespace handling and cannot declare one unless it is "xmlns";
+    // a prefixed one needs none when its prefix is in force for its namespace already (and
+    // neither is reserved). Names must be cached (known writable) already.
+    auto cached = [this](VxName n) -> const NameSlot* {
+        const NameSlot& slot = nameCache[static_cast<uint32_t>(n.getValue()) % kNameSlots];
+        return slot.key == n.getValue() && slot.length != 0 && slot.length != kNameTooLong
+                   ? &slot
+                   : nullptr;
+    };
+    const NameSlot* slot;
+    if ((state != STATE_START_TAG && state != STATE_ATTRIBUTES) || !output || output->fail() ||
+        nameCache.empty() || !(slot = cached(name)))
+        return false;
+    char* p;
+    if (__builtin_expect((prefix.getValue() | ns.getValue()) == 0, 1)) {
+        if (name == xmlnsName()) return false;
+        bufLength = committed;
+        p = reserve(sizeof slot->bytes + 3);
+        *p++ = ' ';
+    } else {
+        const NameSlot* prefixSlot;
+        if (prefix.isEmpty() || ns.isEmpty() || bindings->lookupNamespace(prefix) != ns ||
+            bindings->isReserved(prefix, ns) || !(prefixSlot = cached(prefix)))
+            return false;
+        bufLength = committed;
+        p = reserve(2 * sizeof slot->bytes + 4);
+        *p++ = ' ';
+        std::memcpy(p, prefixSlot->bytes, sizeof prefixSlot->bytes); // fixed size: cheap
+        p += prefixSlot->length;
+        *p++ = ':';
+    }
+    std::memcpy(p, slot->bytes, sizeof slot->bytes);
+    p += slot->length;
+    p[0] = '=';
+    p[1] = '"';
+    bufLength = static_cast<size_t>(p + 2 - outBuffer.data());
+    return true;
+}
+
 void XmlSerializerImpl::attribute(VxName ns, VxName prefix, VxName name,
                                   const UnicodeString& value) {
     if (!startAttribute(ns, prefix, name, &value)) return;
@@ -528,46 +570,6 @@ void XmlSerializerImpl::attributeFast(VxName ns, VxName prefix, VxName name,
     }
     writeAttributeValue(value.getBuffer(), value.length());
     endAttribute();
-}
-
-bool XmlSerializerImpl::startPlainAttribute(VxName ns, VxName prefix, VxName name) {
-    // A plain name needs no namespace handling and cannot declare one unless it is "xmlns";
-    // a prefixed one needs none when its prefix is in force for its namespace already (and
-    // neither is reserved). Names must be cached (known writable) already.
-    auto cached = [this](VxName n) -> const NameSlot* {
-        const NameSlot& slot = nameCache[static_cast<uint32_t>(n.getValue()) % kNameSlots];
-        return slot.key == n.getValue() && slot.length != 0 && slot.length != kNameTooLong
-                   ? &slot
-                   : nullptr;
-    };
-    const NameSlot* slot;
-    if ((state != STATE_START_TAG && state != STATE_ATTRIBUTES) || !output || output->fail() ||
-        nameCache.empty() || !(slot = cached(name)))
-        return false;
-    char* p;
-    if (__builtin_expect((prefix.getValue() | ns.getValue()) == 0, 1)) {
-        if (name == xmlnsName()) return false;
-        bufLength = committed;
-        p = reserve(sizeof slot->bytes + 3);
-        *p++ = ' ';
-    } else {
-        const NameSlot* prefixSlot;
-        if (prefix.isEmpty() || ns.isEmpty() || bindings->lookupNamespace(prefix) != ns ||
-            bindings->isReserved(prefix, ns) || !(prefixSlot = cached(prefix)))
-            return false;
-        bufLength = committed;
-        p = reserve(2 * sizeof slot->bytes + 4);
-        *p++ = ' ';
-        std::memcpy(p, prefixSlot->bytes, sizeof prefixSlot->bytes); // fixed size: cheap
-        p += prefixSlot->length;
-        *p++ = ':';
-    }
-    std::memcpy(p, slot->bytes, sizeof slot->bytes);
-    p += slot->length;
-    p[0] = '=';
-    p[1] = '"';
-    bufLength = static_cast<size_t>(p + 2 - outBuffer.data());
-    return true;
 }
 
 bool XmlSerializerImpl::startAttribute(VxName ns, VxName& prefix, VxName name,
