@@ -110,6 +110,20 @@ inline unsigned utf8SpecialMask(__m128i v) {
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
+
+// As utf8SpecialMask for character data, where TAB, LF, DEL and the quotes stand as they are:
+// other controls, & < >, and 0xED.
+inline unsigned textSpecialMask(__m128i v) {
+    __m128i m = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
+    m = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                         m);
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
 #endif
 
 inline char* putLiteral(char* p, const char* s, size_t n) {
@@ -363,6 +377,51 @@ void XmlSerializerImpl::writeAttributeValueUtf8(const char* s, std::size_t lengt
     }
     bufLength += i;
     if (i < length) writeUtf8Chars(u + i, length - i, ESCAPE_ATTRIBUTE);
+}
+
+void XmlSerializerImpl::writeTextUtf8(const unsigned char* s, std::size_t length) {
+    if (length < 4) {
+        // A few bytes ("\n\t" and the like): copied when all are plain.
+        const uint8_t* plain = kActions.plainUtf8[(ESCAPE_TEXT & 0x1E) | 1];
+        size_t i = 0;
+        while (i < length && plain[s[i]]) ++i;
+        if (i == length) {
+            char* p = reserve(length);
+            for (i = 0; i < length; ++i) p[i] = static_cast<char>(s[i]);
+            bufLength += length;
+            return;
+        }
+    }
+#if defined(__SSE2__)
+    // Four to fifteen bytes: two blocks of eight (or four), the second ending the text, checked
+    // whole (bytes past a short load are zero, which counts as special: only the loaded bytes'
+    // mask bits matter). With no special byte the text is copied as it stands.
+    if (length >= 4 && length < 16) {
+        char* p = reserve(length);
+        if (length >= 8) {
+            const __m128i v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+            const __m128i v2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + length - 8));
+            if (((textSpecialMask(v1) | textSpecialMask(v2)) & 0xFF) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v1);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + length - 8), v2);
+                bufLength += length;
+                return;
+            }
+        } else {
+            int32_t w1, w2;
+            std::memcpy(&w1, s, 4);
+            std::memcpy(&w2, s + length - 4, 4);
+            if (((textSpecialMask(_mm_cvtsi32_si128(w1)) | textSpecialMask(_mm_cvtsi32_si128(w2))) &
+                 0xF) == 0) {
+                std::memcpy(p, &w1, 4);
+                std::memcpy(p + length - 4, &w2, 4);
+                bufLength += length;
+                return;
+            }
+        }
+    }
+#endif
+    writeUtf8Chars(s, length, ESCAPE_TEXT);
 }
 
 void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, unsigned options) {

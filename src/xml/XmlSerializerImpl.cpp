@@ -673,7 +673,7 @@ void XmlSerializerImpl::textUtf8(const char* bytes, std::size_t length) {
     closeStartTag(false);
     if (length > 0) {
         if (form == FORM_UTF8) {
-            writeUtf8Chars(reinterpret_cast<const unsigned char*>(bytes), length, ESCAPE_TEXT);
+            writeTextUtf8(reinterpret_cast<const unsigned char*>(bytes), length);
         } else {
             // The other forms write code points: decode (at most one unit per byte).
             UnicodeString decoded;

@@ -351,6 +351,46 @@ TEST(SerializerOutput, DirectEntryPointsMatchGeneralOnes) {
     }
 }
 
+// Short UTF-8 texts and attribute values (the lengths the block paths take) with every ASCII
+// byte, and some sequences, at the start, middle and end come out as their UTF-16 forms do.
+TEST(SerializerOutput, ShortUtf8RunsMatchUtf16Runs) {
+    std::vector<std::string> inserts;
+    for (int b = 0; b < 128; ++b) inserts.push_back(std::string(1, static_cast<char>(b)));
+    for (const char* seq :
+         {"\xC3\xA9", "\xE6\x97\xA5", "\xED\xA0\x80", "\xED\x9F\xBF", "\xF0\x9F\x98\x80"})
+        inserts.push_back(seq);
+    const VxName r(UnicodeString(u"r")), a(UnicodeString(u"a"));
+    std::ostringstream viaUtf8, viaUtf16;
+    VxPtr<XmlSerializerImpl> u8(new XmlSerializerImpl()), u16(new XmlSerializerImpl());
+    u8->setOutput(&viaUtf8, UnicodeString(u"UTF-8"));
+    u16->setOutput(&viaUtf16, UnicodeString(u"UTF-8"));
+    for (XmlSerializerImpl* s : {u8.get(), u16.get()}) s->startTag(VxName(), r);
+    for (size_t length = 1; length <= 20; ++length) {
+        for (const std::string& insert : inserts) {
+            for (size_t at : {size_t(0), length / 2, length - 1}) {
+                std::string text(length, 'x');
+                text.replace(at, 1, insert);
+                // The UTF-16 form of the same characters (an encoded surrogate as U+FFFD).
+                UnicodeString units = UnicodeString::fromUTF8(text);
+                if (insert == "\xED\xA0\x80")
+                    units.findAndReplace(UnicodeString(u"\uFFFD\uFFFD\uFFFD"), u"\uFFFD");
+                u8->startTag(VxName(), VxName(), r);
+                u16->startTag(VxName(), VxName(), r);
+                u8->attributeUtf8(VxName(), VxName(), a, text.data(), text.size());
+                u16->attribute(VxName(), VxName(), a, units);
+                u8->textUtf8(text.data(), text.size());
+                u16->text(units);
+                u8->endTag(VxName(), r);
+                u16->endTag(VxName(), r);
+            }
+        }
+    }
+    u8->endDocument();
+    u16->endDocument();
+    EXPECT_GT(viaUtf16.str().size(), 100000u);
+    EXPECT_EQ(viaUtf8.str(), viaUtf16.str());
+}
+
 // A document of many elements (several output blocks) written call by call equals the
 // reference put together piece by piece, in every form.
 TEST(SerializerOutput, LargeDocumentMatchesReference) {

@@ -227,6 +227,9 @@ private:
         emit();
     }
     void writeUtf8Chars(const unsigned char* s, std::size_t length, unsigned options);
+    // Character data given as UTF-8 in the UTF-8 form: a short plain run (most texts between
+    // tags are indentation) copied in blocks, the rest by writeUtf8Chars.
+    void writeTextUtf8(const unsigned char* s, std::size_t length);
     /// Ends the element of `lv`: as an empty-element tag when its start tag is still open.
     void writeEndOf(const Level& lv);
     Level& openLevel();
