@@ -24,6 +24,9 @@ enum AsciiAction : uint8_t { COPY = 0, DROP, REFERENCE, AMP, LT, GT, QUOT };
 // the bits 0x02..0x10 change the result.
 struct ActionTables {
     uint8_t table[32][128];
+    // Per UTF-8 byte: 1 when it is copied as it stands (a plain unit below U+0080, or a byte of
+    // a sequence other than 0xED, which may lead an encoded surrogate).
+    uint8_t plainUtf8[32][256];
     ActionTables() {
         for (unsigned idx = 0; idx < 32; ++idx) {
             for (unsigned c = 0; c < 128; ++c) {
@@ -51,6 +54,8 @@ struct ActionTables {
                 if (c == 0x0D && idx != 0) a = REFERENCE;
                 table[idx][c] = a;
             }
+            for (unsigned b = 0; b < 256; ++b)
+                plainUtf8[idx][b] = b < 0x80 ? table[idx][b] == COPY : b != 0xED;
         }
     }
 };
@@ -88,6 +93,35 @@ inline unsigned specialMask(__m128i v) {
     m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
     m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
     m = _mm_or_si128(m, _mm_cmpeq_epi16(v, _mm_set1_epi16('\'')));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+
+// Bit i is set for each of the 16 bytes that may need more than a copy: controls (v - 0x1F
+// saturates to 0), DEL, the markup characters, and 0xED (which may lead an encoded surrogate).
+// Other bytes from 0x80 on are copied as they stand.
+inline unsigned utf8SpecialMask(__m128i v) {
+    __m128i m = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+
+// As utf8SpecialMask for character data, where TAB, LF, DEL and the quotes stand as they are:
+// other controls, & < >, and 0xED.
+inline unsigned textSpecialMask(__m128i v) {
+    __m128i m = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
+    m = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                         m);
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
 #endif
@@ -243,8 +277,157 @@ void XmlSerializerImpl::writeChars(const UChar* s, int length, unsigned options)
     }
 }
 
+void XmlSerializerImpl::writeAttributeValue(const UChar* s, int length) {
+    // Most values are short and plain: a byte per unit, no setup of the general writer. Unit i
+    // goes to p[i] while all are plain.
+    const uint8_t* actions = kActions.table[(ESCAPE_ATTRIBUTE & 0x1E) | 1];
+    char* p = reserve(static_cast<size_t>(length));
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time; the last eight (overlapping units copied already, all plain) end
+    // the run without a loop over single units.
+    if (length >= 8) {
+        for (;;) {
+            const int at = i + 8 <= length ? i : length - 8;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+            const unsigned mask = specialMask(v);
+            if (mask != 0) {
+                const int plain = at + __builtin_ctz(mask) / 2;
+                for (; i < plain; ++i) p[i] = static_cast<char>(s[i]);
+                break;
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + at), _mm_packus_epi16(v, v));
+            i = at + 8;
+            if (i == length) break;
+        }
+    } else if (length >= 4) {
+        // Four to seven units: two blocks of four, the second overlapping the first. The empty
+        // upper half of each load counts as special: only the low eight mask bits matter.
+        const __m128i v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+        const __m128i v2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + length - 4));
+        if (((specialMask(v1) | specialMask(v2)) & 0xFF) == 0) {
+            const int32_t b1 = _mm_cvtsi128_si32(_mm_packus_epi16(v1, v1));
+            const int32_t b2 = _mm_cvtsi128_si32(_mm_packus_epi16(v2, v2));
+            std::memcpy(p, &b1, 4);
+            std::memcpy(p + length - 4, &b2, 4);
+            i = length;
+        }
+    }
+#endif
+    while (i < length && s[i] < 0x80 && actions[s[i]] == COPY) {
+        p[i] = static_cast<char>(s[i]);
+        ++i;
+    }
+    bufLength += static_cast<size_t>(i);
+    if (i < length) writeChars(s + i, length - i, ESCAPE_ATTRIBUTE);
+}
+
+void XmlSerializerImpl::writeAttributeValueUtf8(const char* s, std::size_t length) {
+    // As writeAttributeValue: plain bytes (ASCII ones not escaped, and those of sequences but
+    // 0xED) copied as they stand while they last, the rest by the general writer. Byte i goes
+    // to p[i] while all are plain.
+    const uint8_t* plain = kActions.plainUtf8[(ESCAPE_ATTRIBUTE & 0x1E) | 1];
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    char* p = reserve(length);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Blocks checked whole (a block with no special byte holds no encoded surrogate either, so
+    // blocks overlapping plain ones are copied as they stand); the last block ends the value.
+    if (length >= 16) {
+        for (;;) {
+            const size_t at = i + 16 <= length ? i : length - 16;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+            const unsigned mask = utf8SpecialMask(v);
+            if (mask != 0) {
+                const size_t stop = at + static_cast<size_t>(__builtin_ctz(mask));
+                for (; i < stop; ++i) p[i] = static_cast<char>(u[i]);
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v);
+            i = at + 16;
+            if (i == length) break;
+        }
+    } else if (length >= 4) {
+        // Two blocks of eight (or four), the second ending the value; bytes past a short load
+        // are zero, which counts as special: only the loaded bytes' mask bits matter.
+        if (length >= 8) {
+            const __m128i v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u));
+            const __m128i v2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + length - 8));
+            if (((utf8SpecialMask(v1) | utf8SpecialMask(v2)) & 0xFF) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v1);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + length - 8), v2);
+                i = length;
+            }
+        } else {
+            int32_t w1, w2;
+            std::memcpy(&w1, u, 4);
+            std::memcpy(&w2, u + length - 4, 4);
+            if (((utf8SpecialMask(_mm_cvtsi32_si128(w1)) | utf8SpecialMask(_mm_cvtsi32_si128(w2))) &
+                 0xF) == 0) {
+                std::memcpy(p, &w1, 4);
+                std::memcpy(p + length - 4, &w2, 4);
+                i = length;
+            }
+        }
+    }
+#endif
+    while (i < length && plain[u[i]]) {
+        p[i] = static_cast<char>(u[i]);
+        ++i;
+    }
+    bufLength += i;
+    if (i < length) writeUtf8Chars(u + i, length - i, ESCAPE_ATTRIBUTE);
+}
+
+void XmlSerializerImpl::writeTextUtf8(const unsigned char* s, std::size_t length) {
+    if (length < 4) {
+        // A few bytes ("\n\t" and the like): copied when all are plain.
+        const uint8_t* plain = kActions.plainUtf8[(ESCAPE_TEXT & 0x1E) | 1];
+        size_t i = 0;
+        while (i < length && plain[s[i]]) ++i;
+        if (i == length) {
+            char* p = reserve(length);
+            for (i = 0; i < length; ++i) p[i] = static_cast<char>(s[i]);
+            bufLength += length;
+            return;
+        }
+    }
+#if defined(__SSE2__)
+    // Four to fifteen bytes: two blocks of eight (or four), the second ending the text, checked
+    // whole (bytes past a short load are zero, which counts as special: only the loaded bytes'
+    // mask bits matter). With no special byte the text is copied as it stands.
+    if (length >= 4 && length < 16) {
+        char* p = reserve(length);
+        if (length >= 8) {
+            const __m128i v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+            const __m128i v2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + length - 8));
+            if (((textSpecialMask(v1) | textSpecialMask(v2)) & 0xFF) == 0) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v1);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + length - 8), v2);
+                bufLength += length;
+                return;
+            }
+        } else {
+            int32_t w1, w2;
+            std::memcpy(&w1, s, 4);
+            std::memcpy(&w2, s + length - 4, 4);
+            if (((textSpecialMask(_mm_cvtsi32_si128(w1)) | textSpecialMask(_mm_cvtsi32_si128(w2))) &
+                 0xF) == 0) {
+                std::memcpy(p, &w1, 4);
+                std::memcpy(p + length - 4, &w2, 4);
+                bufLength += length;
+                return;
+            }
+        }
+    }
+#endif
+    writeUtf8Chars(s, length, ESCAPE_TEXT);
+}
+
 void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, unsigned options) {
-    const uint8_t* actions = kActions.table[(options & 0x1E) | (options != 0 ? 1 : 0)];
+    const unsigned idx = (options & 0x1E) | (options != 0 ? 1 : 0);
+    const uint8_t* actions = kActions.table[idx];
+    const uint8_t* plain = kActions.plainUtf8[idx];
     size_t i = 0;
     while (i < length) {
         // Room for a chunk and the longest sequence that may straddle its end.
@@ -252,21 +435,10 @@ void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, un
         char* p = reserve((chunkEnd - i + 4) * kMaxBytesPerUnit);
         while (i < chunkEnd) {
 #if defined(__SSE2__)
-            // Runs without special bytes go 16 bytes at a time: controls (v - 0x1F saturates
-            // to 0), DEL, the markup characters, and 0xED (which may lead an encoded
-            // surrogate). Other bytes from 0x80 on are copied as they stand.
+            // Runs without special bytes go 16 bytes at a time.
             while (i + 16 <= chunkEnd) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-                __m128i m =
-                    _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-                m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
-                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
+                const unsigned mask = utf8SpecialMask(v);
                 if (mask == 0) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
                     p += 16;
@@ -279,8 +451,30 @@ void XmlSerializerImpl::writeUtf8Chars(const unsigned char* s, size_t length, un
                 i += static_cast<size_t>(plain);
                 break;
             }
+            // Fewer than 16 bytes left: one block ending at the chunk's end, overlapping bytes
+            // of this call already written. With no special byte in it, the overlapped bytes
+            // were copied as they stand (unless an encoded surrogate begun just before the block
+            // reaches into it), so the block is written over them whole.
+            if (i < chunkEnd && i + 16 > chunkEnd && chunkEnd >= 16 && plain[s[i]]) {
+                const size_t b = chunkEnd - 16;
+                if ((b < 1 || s[b - 1] != 0xED) && (b < 2 || s[b - 2] != 0xED)) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + b));
+                    if (utf8SpecialMask(v) == 0) {
+                        const size_t k = i - b;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(p - k), v);
+                        p += 16 - k;
+                        i = chunkEnd;
+                    }
+                }
+            }
             if (i >= chunkEnd) break;
 #endif
+            // A short run (most texts between tags are indentation) byte by byte, in a loop
+            // that only copies.
+            if (chunkEnd - i < 16) {
+                while (i < chunkEnd && plain[s[i]]) *p++ = static_cast<char>(s[i++]);
+                if (i >= chunkEnd) break;
+            }
             const unsigned char b = s[i];
             if (b < 0x80) {
                 const uint8_t a = actions[b];

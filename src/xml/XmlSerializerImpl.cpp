@@ -2,6 +2,7 @@
 // writer (escaping and the three output forms) is in XmlSerializerChars.cpp.
 #include <vorncommon/xml/VxXmlSerializer.h>
 
+#include <cstring>
 #include <fstream>
 #include <ostream>
 
@@ -19,6 +20,18 @@
 namespace VornCommon {
 
 namespace {
+
+const VxName& xmlnsName() {
+    static const VxName xmlns(UnicodeString(u"xmlns"));
+    return xmlns;
+}
+
+bool isNamespaceDeclaration(VxName ns, VxName prefix, VxName name) {
+    // The namespace of declarations is a built-in name: one value stands for its text, so no
+    // text is compared or looked up per attribute.
+    return ns == VxN::http___www_w3_org_2000_xmlns_ || prefix == xmlnsName() ||
+           (prefix.isEmpty() && name == xmlnsName());
+}
 
 UnicodeString defaultGenerator() {
     int v = getLibVersion();
@@ -66,7 +79,8 @@ bool XmlSerializerImpl::closeOutput() {
 
 void XmlSerializerImpl::setForm(OutputForm f) {
     form = f;
-    nameCache.clear(); // cached name bytes depend on the form (and on the names in use)
+    // Cached name bytes depend on the form (and on the names in use): emptied, the room kept.
+    for (NameSlot& slot : nameCache) slot = NameSlot();
 }
 
 void XmlSerializerImpl::setOutput(std::ostream* out, const UnicodeString& enc) {
@@ -114,6 +128,35 @@ void XmlSerializerImpl::flushBuffer() {
 }
 
 XmlSerializerImpl::OutputForm XmlSerializerImpl::outputFormOf(const UnicodeString& name) {
+    // Every save asks (twice): a short name of plain ASCII name characters, as all of these
+    // are, is upper-cased and compared in place, without a copy or a case mapping.
+    static const char* const kAsciiNames[] = {
+        "ANSI_X3.4", "ANSI_X3.4-1968", "ANSI_X3.4-1986",   "ASCII",
+        "ISO646-US", "ISO_646.IRV",    "ISO_646.IRV:1991", "US-ASCII"};
+    static const char* const kShiftJisNames[] = {"SHIFT-JIS", "SHIFT_JIS", "WINDOWS31J"};
+    const int32_t length = name.length();
+    if (length < 24) {
+        char upper[24];
+        bool plain = true;
+        for (int32_t i = 0; i < length && plain; ++i) {
+            const char16_t c = name.charAt(i);
+            if ((c >= 'a' && c <= 'z'))
+                upper[i] = static_cast<char>(c - 'a' + 'A');
+            else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                     c == '.' || c == ':')
+                upper[i] = static_cast<char>(c);
+            else
+                plain = false;
+        }
+        if (plain) {
+            upper[length] = '\0';
+            for (const char* a : kAsciiNames)
+                if (std::strcmp(upper, a) == 0) return FORM_ASCII;
+            for (const char* a : kShiftJisNames)
+                if (std::strcmp(upper, a) == 0) return FORM_SHIFT_JIS;
+            return FORM_UTF8;
+        }
+    }
     static const char16_t* const kAscii[] = {
         u"ANSI_X3.4", u"ANSI_X3.4-1968", u"ANSI_X3.4-1986",   u"ASCII",
         u"ISO646-US", u"ISO_646.IRV",    u"ISO_646.IRV:1991", u"US-ASCII"};
@@ -133,7 +176,9 @@ void XmlSerializerImpl::startDocument(const UnicodeString& enc, const UnicodeStr
     checkStream();
     if (!enc.isEmpty()) encoding = enc;
     encoding.trim().toUpper(icu::Locale::getEnglish());
-    setForm(outputFormOf(encoding));
+    // The cached name bytes stay good while the form stays.
+    const OutputForm f = outputFormOf(encoding);
+    if (f != form) setForm(f);
     bool declareUtf8 = false;
     if (form == FORM_UTF8) {
         declareUtf8 = encoding == u"UTF-8";
@@ -328,6 +373,99 @@ void XmlSerializerImpl::startTag(VxName ns, VxName prefix, VxName name) {
     emit();
 }
 
+void XmlSerializerImpl::startTagFast(VxName ns, VxName prefix, VxName name) {
+    // The common case in one pass: an output in order, no level opened ahead, names cached (so
+    // known writable), and no reserved prefix to replace. Anything else goes the general way.
+    const NameSlot* slot = nullptr;
+    const NameSlot* prefixSlot = nullptr;
+    if (levelPending || !output || output->fail() || nameCache.empty()) {
+        startTag(ns, prefix, name);
+        return;
+    }
+    slot = &nameCache[static_cast<uint32_t>(name.getValue()) % kNameSlots];
+    if (slot->key != name.getValue() || slot->length == 0 || slot->length == kNameTooLong) {
+        startTag(ns, prefix, name);
+        return;
+    }
+    if (!prefix.isEmpty()) {
+        prefixSlot = &nameCache[static_cast<uint32_t>(prefix.getValue()) % kNameSlots];
+        if (prefixSlot->key != prefix.getValue() || prefixSlot->length == 0 ||
+            prefixSlot->length == kNameTooLong) {
+            startTag(ns, prefix, name);
+            return;
+        }
+    }
+    if (!ns.isEmpty() && bindings->isReserved(prefix, ns)) {
+        startTag(ns, prefix, name);
+        return;
+    }
+    bufLength = committed;
+    closeStartTag(false);
+    Level& lv = openLevel();
+    if (!ns.isEmpty()) {
+        if (bindings->lookupNamespace(prefix) != ns) bindings->bind(prefix, ns);
+    } else if (prefix.isEmpty() && !bindings->lookupNamespace(VxName()).isEmpty()) {
+        bindings->bind(VxName(), VxName()); // leave the default namespace: xmlns=""
+    }
+    lv.prefix = prefix;
+    lv.name = name;
+    lv.ns = ns;
+    char* p = reserve(2 * sizeof slot->bytes + 2);
+    *p++ = '<';
+    if (prefixSlot) {
+        std::memcpy(p, prefixSlot->bytes, sizeof prefixSlot->bytes); // fixed size: cheap
+        p += prefixSlot->length;
+        *p++ = ':';
+    }
+    std::memcpy(p, slot->bytes, sizeof slot->bytes);
+    bufLength = static_cast<size_t>(p + slot->length - outBuffer.data());
+    state = STATE_START_TAG;
+    emit();
+}
+
+void XmlSerializerImpl::endTagFast(VxName ns, VxName name) {
+    if (levelPending || levelCount <= 1 || !output || output->fail()) {
+        endTag(ns, name);
+        return;
+    }
+    const Level& lv = levels[levelCount - 1];
+    if (lv.ns != ns || lv.name != name) {
+        endTag(ns, name);
+        return;
+    }
+    bufLength = committed;
+    if (state == STATE_START_TAG || state == STATE_ATTRIBUTES) {
+        closeStartTag(true);
+    } else {
+        const NameSlot& slot = nameCache[static_cast<uint32_t>(name.getValue()) % kNameSlots];
+        const NameSlot* prefixSlot =
+            lv.prefix.isEmpty()
+                ? nullptr
+                : &nameCache[static_cast<uint32_t>(lv.prefix.getValue()) % kNameSlots];
+        if (slot.key != name.getValue() || slot.length == 0 || slot.length == kNameTooLong ||
+            (prefixSlot && (prefixSlot->key != lv.prefix.getValue() || prefixSlot->length == 0 ||
+                            prefixSlot->length == kNameTooLong))) {
+            writeEndOf(lv); // a name pushed out of the cache meanwhile
+        } else {
+            char* p = reserve(2 * sizeof slot.bytes + 4);
+            *p++ = '<';
+            *p++ = '/';
+            if (prefixSlot) {
+                std::memcpy(p, prefixSlot->bytes, sizeof prefixSlot->bytes);
+                p += prefixSlot->length;
+                *p++ = ':';
+            }
+            std::memcpy(p, slot.bytes, sizeof slot.bytes);
+            p += slot.length;
+            *p = '>';
+            bufLength = static_cast<size_t>(p + 1 - outBuffer.data());
+            state = STATE_END_TAG;
+        }
+    }
+    closeLevel();
+    emit();
+}
+
 void XmlSerializerImpl::startTag(VxName ns, VxName name) {
     checkStream();
     requireWritable(name);
@@ -351,22 +489,91 @@ void XmlSerializerImpl::startTag(VxName ns, VxName name) {
     emit();
 }
 
-namespace {
-const VxName& xmlnsName() {
-    static const VxName xmlns(UnicodeString(u"xmlns"));
-    return xmlns;
+// Inlined into both of its callers: it runs once per attribute of a save.
+inline __attribute__((always_inline)) bool
+XmlSerializerImpl::startPlainAttribute(VxName ns, VxName prefix, VxName name) {
+    // A plain name needs no namespace handling and cannot declare one unless it is "xmlns";
+    // a prefixed one needs none when its prefix is in force for its namespace already (and
+    // neither is reserved). Names must be cached (known writable) already.
+    auto cached = [this](VxName n) -> const NameSlot* {
+        const NameSlot& slot = nameCache[static_cast<uint32_t>(n.getValue()) % kNameSlots];
+        return slot.key == n.getValue() && slot.length != 0 && slot.length != kNameTooLong
+                   ? &slot
+                   : nullptr;
+    };
+    const NameSlot* slot;
+    if ((state != STATE_START_TAG && state != STATE_ATTRIBUTES) || !output || output->fail() ||
+        nameCache.empty() || !(slot = cached(name)))
+        return false;
+    char* p;
+    if (__builtin_expect((prefix.getValue() | ns.getValue()) == 0, 1)) {
+        if (name == xmlnsName()) return false;
+        bufLength = committed;
+        p = reserve(sizeof slot->bytes + 3);
+        *p++ = ' ';
+    } else {
+        const NameSlot* prefixSlot;
+        if (prefix.isEmpty() || ns.isEmpty() || bindings->lookupNamespace(prefix) != ns ||
+            bindings->isReserved(prefix, ns) || !(prefixSlot = cached(prefix)))
+            return false;
+        bufLength = committed;
+        p = reserve(2 * sizeof slot->bytes + 4);
+        *p++ = ' ';
+        std::memcpy(p, prefixSlot->bytes, sizeof prefixSlot->bytes); // fixed size: cheap
+        p += prefixSlot->length;
+        *p++ = ':';
+    }
+    std::memcpy(p, slot->bytes, sizeof slot->bytes);
+    p += slot->length;
+    p[0] = '=';
+    p[1] = '"';
+    bufLength = static_cast<size_t>(p + 2 - outBuffer.data());
+    return true;
 }
-
-bool isNamespaceDeclaration(VxName ns, VxName prefix, VxName name) {
-    // The namespace of declarations is a built-in name: one value stands for its text, so no
-    // text is compared or looked up per attribute.
-    return ns == VxN::http___www_w3_org_2000_xmlns_ || prefix == xmlnsName() ||
-           (prefix.isEmpty() && name == xmlnsName());
-}
-} // namespace
 
 void XmlSerializerImpl::attribute(VxName ns, VxName prefix, VxName name,
                                   const UnicodeString& value) {
+    if (!startAttribute(ns, prefix, name, &value)) return;
+    writeChars(value, ESCAPE_ATTRIBUTE);
+    endAttribute();
+}
+
+void XmlSerializerImpl::attributeUtf8(VxName ns, VxName prefix, VxName name, const char* bytes,
+                                      std::size_t length) {
+    if (!bytes && length > 0) raiseSystemError(SYSERR_NULL_ARGUMENT, -1, UnicodeString(u"bytes"));
+    if (form == FORM_UTF8 && startPlainAttribute(ns, prefix, name)) {
+        writeAttributeValueUtf8(bytes, length);
+        endAttribute();
+        return;
+    }
+    if (form != FORM_UTF8 || isNamespaceDeclaration(ns, prefix, name)) {
+        // The other forms write code points, and a declaration binds the text: decode.
+        UnicodeString decoded;
+        if (length > 0) {
+            char16_t* buf = decoded.getBuffer(static_cast<int32_t>(length));
+            if (!buf) raiseSystemError(SYSERR_OUT_OF_MEMORY, -1);
+            decoded.releaseBuffer(VxCompactText::decodeUtf8(bytes, length, buf));
+        }
+        attribute(ns, prefix, name, decoded);
+        return;
+    }
+    if (!startAttribute(ns, prefix, name, nullptr)) return;
+    writeUtf8Chars(reinterpret_cast<const unsigned char*>(bytes), length, ESCAPE_ATTRIBUTE);
+    endAttribute();
+}
+
+void XmlSerializerImpl::attributeFast(VxName ns, VxName prefix, VxName name,
+                                      const UnicodeString& value) {
+    if (!startPlainAttribute(ns, prefix, name)) {
+        attribute(ns, prefix, name, value);
+        return;
+    }
+    writeAttributeValue(value.getBuffer(), value.length());
+    endAttribute();
+}
+
+bool XmlSerializerImpl::startAttribute(VxName ns, VxName& prefix, VxName name,
+                                       const UnicodeString* value) {
     if (state != STATE_START_TAG && state != STATE_ATTRIBUTES)
         raiseSystemError(SYSERR_ATTRIBUTE_ORDER, LOC_SERIALIZER_ATTRIBUTE);
     checkStream();
@@ -375,14 +582,20 @@ void XmlSerializerImpl::attribute(VxName ns, VxName prefix, VxName name,
     if (isNamespaceDeclaration(ns, prefix, name)) {
         // xmlns="…" declares the default namespace, xmlns:xmlns="…" the (reserved) prefix xmlns.
         const VxName declared = prefix.isEmpty() && name == xmlnsName() ? VxName() : name;
-        const VxName uri(value);
+        // Most declarations name the namespace the start tag was given (as a name) or one in
+        // force already: that name is taken when its text matches, instead of interning the
+        // text again.
+        const Level& lv = levels[levelCount - 1];
+        const VxName bound = bindings->lookupNamespace(declared);
+        const VxName uri = bound.toString() == *value   ? bound
+                           : lv.ns.toString() == *value ? lv.ns
+                                                        : VxName(*value);
         // Never one that would move the element, or an attribute written already, to another
         // namespace; reserved bindings are refused by the bindings themselves.
-        const Level& lv = levels[levelCount - 1];
         if ((declared == lv.prefix && uri != lv.ns) || bindings->boundHereToOther(declared, uri))
-            return;
+            return false;
         bindings->bind(declared, uri);
-        return;
+        return false;
     }
     if (!ns.isEmpty()) {
         if (prefix.isEmpty() || bindings->boundHereToOther(prefix, ns) ||
@@ -401,10 +614,7 @@ void XmlSerializerImpl::attribute(VxName ns, VxName prefix, VxName name,
     }
     writeName(name);
     writeAscii("=\"");
-    writeChars(value, ESCAPE_ATTRIBUTE);
-    writeAscii("\"");
-    state = STATE_ATTRIBUTES;
-    emit();
+    return true;
 }
 
 void XmlSerializerImpl::attribute(VxName ns, VxName name, const UnicodeString& value) {
@@ -463,7 +673,7 @@ void XmlSerializerImpl::textUtf8(const char* bytes, std::size_t length) {
     closeStartTag(false);
     if (length > 0) {
         if (form == FORM_UTF8) {
-            writeUtf8Chars(reinterpret_cast<const unsigned char*>(bytes), length, ESCAPE_TEXT);
+            writeTextUtf8(reinterpret_cast<const unsigned char*>(bytes), length);
         } else {
             // The other forms write code points: decode (at most one unit per byte).
             UnicodeString decoded;

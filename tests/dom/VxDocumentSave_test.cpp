@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/dom/VxDocument.h>
@@ -186,6 +187,105 @@ TEST(VxDocumentSave, TextElementsAndUnsupportedKinds) {
     // The serializer is usable again afterwards.
     r->removeChild(r->getLastChild());
     EXPECT_EQ(UnicodeString(u"<r>a&lt;b</r>"), doc->saveXml(r));
+}
+
+// A serializer subclass: saving then goes through the serializer's interface node by node.
+class InterfaceSerializer : public XmlSerializerImpl {};
+
+// An element whose names come from overrides, not from its fields.
+class RenamedElement : public ElementNS {
+public:
+    RenamedElement(VxDocument* d) : ElementNS(d, VxName(), VxName(), VxName(u"stored")) {}
+    VxName getLocalName() const override { return VxName(u"renamed"); }
+    VxName getPrefix() const override { return VxName(u"p"); }
+    VxName getNamespaceUri() const override { return VxName(u"urn:p"); }
+};
+
+const char16_t* kMixed =
+    u"<r xmlns='urn:d' xmlns:p='urn:p' p:a='1' b='x&amp;y&lt;&quot;'>"
+    u"<p:e q='t&#9;n&#10;c&#13;' xml:lang='de'>t&#13;ext \u00E9\U0001F600 &amp; &lt;"
+    u"<f xmlns='' g='2' p:h='3'/><p:g xmlns:p='urn:other' p:i='4'/></p:e>"
+    u"<t>a\tb\nc</t><u xmlns:q='urn:q' q:v='5'><q:w/></u>text at the end</r>";
+
+// Builds the mixed tree: loaded markup plus nodes of other classes and typed values.
+VxPtr<VxDocument> mixedDocument() {
+    auto doc = newDoc();
+    doc->loadXml(kMixed);
+    VxElement* r = doc->getDocumentElement();
+    r->appendChild(doc->createProcessingInstruction(u"pi data"));
+    VxPtr<VxNode> te(new TextElement(doc.get()));
+    te->appendChild(doc->createTextNode(u"hidden"));
+    r->appendChild(te);
+    VxPtr<VxNode> renamed(new RenamedElement(doc.get()));
+    renamed->appendChild(doc->createTextNode(u"inside"));
+    r->appendChild(renamed);
+    VxPtr<VxElement> plain = doc->createElement(VxName(u"p:plain"));
+    plain->setAttribute(VxName(u"n"), VxValue(3));
+    plain->setAttribute(VxName(u"color"), VxValue(VxColor(0x00FF00u)));
+    r->appendChild(plain);
+    VxPtr<VxElement> empty = doc->createElementNS(VxName(u"urn:d"), VxName(), VxName(u"empty"));
+    r->appendChild(empty);
+    return doc;
+}
+
+// The direct walk of the library's own nodes writes what the walk through the interfaces
+// writes: namespaces, prefixes, declarations, escaping, text elements, processing
+// instructions, subclassed nodes, subtrees and streamed output.
+TEST(VxDocumentSave, DirectWalkMatchesInterfaceWalk) {
+    auto doc = mixedDocument();
+    VxElement* r = doc->getDocumentElement();
+    auto saveAll = [&](VxXmlSerializer* s) {
+        doc->setSerializer(s);
+        std::vector<std::string> out;
+        out.push_back(utf8(doc->saveXml()));
+        for (VxNode* k = r->getFirstChild(); k; k = k->getNextSibling())
+            out.push_back(utf8(doc->saveXml(k)));
+        std::ostringstream streamed;
+        doc->saveDocumentElement(streamed);
+        for (VxNode* k = r->getFirstChild(); k; k = k->getNextSibling()) doc->saveChildElement(k);
+        doc->closeDocumentElement();
+        out.push_back(streamed.str());
+        std::ostringstream ascii;
+        doc->save(ascii, nullptr, u"US-ASCII");
+        out.push_back(ascii.str());
+        return out;
+    };
+    VxPtr<VxXmlSerializer> own(new XmlSerializerImpl()), sub(new InterfaceSerializer());
+    const std::vector<std::string> direct = saveAll(own.get());
+    const std::vector<std::string> viaInterface = saveAll(sub.get());
+    EXPECT_EQ(direct, viaInterface);
+    const std::string& all = direct[0];
+    for (const char* part :
+         {"<p:e q=\"t&#9;n&#10;c&#13;\" xml:lang=\"de\">t&#13;ext ",
+          "<f g=\"2\" p:h=\"3\" xmlns=\"\"/>", "<?pi data?>", "a&lt;b",
+          "<p:renamed>inside</p:renamed>", " n=\"3\"", "<empty/>", "text at the end"})
+        EXPECT_NE(std::string::npos, all.find(part)) << part << "\n" << all;
+    EXPECT_EQ(std::string::npos, all.find("hidden"));
+    EXPECT_EQ(std::string::npos, all.find("stored"));
+}
+
+// A document read in pull mode is saved as the same document read at once: the walk loads what
+// it reaches, as navigation does.
+TEST(VxDocumentSave, PulledDocumentSavesAsLoadedOne) {
+    auto full = newDoc();
+    full->loadXml(kMixed);
+    std::string xml = utf8(UnicodeString(kMixed));
+    std::istringstream in(xml);
+    auto pulled = newDoc();
+    pulled->setPullMode(true);
+    pulled->load(in);
+    EXPECT_EQ(utf8(full->saveXml()), utf8(pulled->saveXml()));
+    // Streaming: the start tag alone, then the children as they load.
+    std::istringstream in2(xml);
+    auto pulled2 = newDoc();
+    pulled2->setPullMode(true);
+    pulled2->load(in2);
+    std::ostringstream out;
+    pulled2->saveDocumentElement(out);
+    VxElement* r = pulled2->getDocumentElement();
+    for (VxNode* k = r->getFirstChild(); k; k = k->getNextSibling()) pulled2->saveChildElement(k);
+    pulled2->closeDocumentElement();
+    EXPECT_EQ(body(full->saveXml()), body(UnicodeString::fromUTF8(out.str())));
 }
 
 TEST(VxDocumentSave, StylesheetNamespace) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <streambuf>
 
@@ -210,6 +211,184 @@ TEST(SerializerOutput, Utf8TextMatchesUtf16Text) {
         EXPECT_GT(utf8Texts, 200);
         EXPECT_EQ(viaUtf8.str(), viaUtf16.str()) << "form " << f.form;
     }
+}
+
+// An attribute value given as UTF-8 is escaped exactly as the same value given as UTF-16, in
+// every form, for plain, prefixed and declaring attributes alike.
+TEST(SerializerOutput, Utf8AttributeMatchesUtf16Attribute) {
+    struct Value {
+        std::string utf8;
+        UnicodeString utf16;
+    };
+    std::vector<Value> values = {
+        {"", UnicodeString()},
+        {"plain", UnicodeString(u"plain")},
+        {"a<b>&c", UnicodeString(u"a<b>&c")},
+        {"\"q\" 'a'", UnicodeString(u"\"q\" 'a'")},
+        {"t\tn\nr\rend", UnicodeString(u"t\tn\nr\rend")},
+        {std::string("\x01\x1F\x7F\0z", 5), UnicodeString(u"\x01\x1F\x7F") + u'\0' + u"z"},
+        {"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", UnicodeString(u"\u00E9\u65E5\U0001F600")},
+        {"x\xED\xA0\x80y", UnicodeString(u"x") + UnicodeString(static_cast<UChar>(0xD800)) + u"y"},
+        {"0123456789abcdef0123456789&<>\"\t\n\r0123456789abcdef",
+         UnicodeString(u"0123456789abcdef0123456789&<>\"\t\n\r0123456789abcdef")},
+        {std::string(9000, 'v') + "&\"\xC3\xA9", UnicodeString(9000, u'v', 9000) + u"&\"\u00E9"},
+    };
+    // An encoded surrogate just before the last sixteen bytes, and at other distances.
+    for (int tail = 12; tail <= 17; ++tail)
+        values.push_back(
+            {"\xED\xA0\x80" + std::string(static_cast<size_t>(tail), 'w'),
+             UnicodeString(static_cast<UChar>(0xD800)) + UnicodeString(tail, u'w', tail)});
+    std::mt19937 rng(5);
+    for (int i = 0; i < 100; ++i) {
+        // A lone surrogate is made U+FFFD on conversion: both forms then say the same.
+        std::string bytes;
+        randomText(rng, static_cast<int>(rng() % 40)).toUTF8String(bytes);
+        values.push_back({bytes, UnicodeString::fromUTF8(bytes)});
+    }
+    const VxName r(UnicodeString(u"r")), a(UnicodeString(u"a")), p(UnicodeString(u"p"));
+    const VxName ns(UnicodeString(u"urn:p")), xmlns(UnicodeString(u"xmlns"));
+    const VxName q(UnicodeString(u"q"));
+    for (const FormCase& f : kForms) {
+        std::ostringstream viaUtf8, viaUtf16;
+        VxPtr<XmlSerializerImpl> u8(new XmlSerializerImpl()), u16(new XmlSerializerImpl());
+        u8->setOutput(&viaUtf8, UnicodeString(f.encoding));
+        u16->setOutput(&viaUtf16, UnicodeString(f.encoding));
+        for (const Value& v : values) {
+            for (XmlSerializerImpl* s : {u8.get(), u16.get()}) s->startTag(VxName(), r);
+            u8->attributeUtf8(VxName(), VxName(), a, v.utf8.data(), v.utf8.size());
+            u16->attribute(VxName(), VxName(), a, v.utf16);
+            u8->attributeUtf8(ns, p, a, v.utf8.data(), v.utf8.size());
+            u16->attribute(ns, p, a, v.utf16);
+            u8->attributeUtf8(VxName(), xmlns, q, v.utf8.data(), v.utf8.size());
+            u16->attribute(VxName(), xmlns, q, v.utf16);
+            for (XmlSerializerImpl* s : {u8.get(), u16.get()}) s->endTag(VxName(), r);
+        }
+        u8->endDocument();
+        u16->endDocument();
+        EXPECT_NE(std::string::npos, viaUtf16.str().find(" a=\"a&lt;b&gt;&amp;c\""));
+        EXPECT_NE(std::string::npos, viaUtf16.str().find("xmlns:q=\"plain\""));
+        EXPECT_EQ(viaUtf8.str(), viaUtf16.str()) << "form " << f.form;
+    }
+}
+
+// The entry points the library's saver calls directly write what the general ones write, with
+// more names than the name cache holds, namespaces bound, rebound and left, declarations, and
+// the errors of a wrong end tag.
+TEST(SerializerOutput, DirectEntryPointsMatchGeneralOnes) {
+    std::vector<VxName> names;
+    for (int i = 0; i < 600; ++i)
+        names.emplace_back(UnicodeString::fromUTF8("n" + std::to_string(i)));
+    const VxName p(UnicodeString(u"p")), xml(UnicodeString(u"xml")), xmlns(UnicodeString(u"xmlns"));
+    const VxName nsA(UnicodeString(u"urn:a")), nsB(UnicodeString(u"urn:b"));
+    const VxName xmlNs(UnicodeString(u"http://www.w3.org/XML/1998/namespace"));
+    struct Tag {
+        VxName ns, prefix;
+    };
+    const Tag tags[] = {{VxName(), VxName()}, {nsA, p}, {nsB, p}, {nsA, VxName()}, {xmlNs, xml}};
+    const Tag attrs[] = {{VxName(), VxName()}, {nsA, p}, {nsB, p}, {xmlNs, xml}};
+    for (const char16_t* encoding : {u"UTF-8", u"US-ASCII"}) {
+        std::ostringstream viaDirect, viaGeneral;
+        VxPtr<XmlSerializerImpl> d(new XmlSerializerImpl()), g(new XmlSerializerImpl());
+        d->setOutput(&viaDirect, UnicodeString(encoding));
+        g->setOutput(&viaGeneral, UnicodeString(encoding));
+        std::mt19937 rng(11);
+        std::vector<std::pair<VxName, VxName>> open; // ns and name of each open element
+        int errors = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const unsigned pick = rng() % 10;
+            if (pick < 4 || open.empty()) {
+                const Tag& t = tags[rng() % 5];
+                const VxName name = names[rng() % 598]; // the last two are never open
+                d->startTagFast(t.ns, t.prefix, name);
+                g->startTag(t.ns, t.prefix, name);
+                open.emplace_back(t.ns, name);
+                for (unsigned n = rng() % 4; n > 0; --n) {
+                    const Tag& a = attrs[rng() % 4];
+                    const VxName an = names[rng() % names.size()];
+                    const UnicodeString v = randomText(rng, static_cast<int>(rng() % 12));
+                    d->attributeFast(a.ns, a.prefix, an, v);
+                    g->attribute(a.ns, a.prefix, an, v);
+                }
+                if (rng() % 8 == 0) {
+                    d->attributeFast(VxName(), xmlns, p, UnicodeString(u"urn:b"));
+                    g->attribute(VxName(), xmlns, p, UnicodeString(u"urn:b"));
+                }
+            } else if (pick < 6) {
+                const UnicodeString t = randomText(rng, static_cast<int>(rng() % 20));
+                std::string bytes;
+                t.toUTF8String(bytes);
+                d->textUtf8(bytes.data(), bytes.size());
+                g->text(UnicodeString::fromUTF8(bytes));
+            } else if (pick == 6) {
+                // A wrong end tag: the same error from both, and nothing written.
+                auto code = [](const std::function<void()>& f) {
+                    try {
+                        f();
+                    } catch (const VxError& e) {
+                        return static_cast<int>(e.getErrorCode());
+                    }
+                    return 0;
+                };
+                const VxName wrong = names[(rng() % 2) + 598];
+                const int c1 = code([&] { d->endTagFast(open.back().first, wrong); });
+                const int c2 = code([&] { g->endTag(open.back().first, wrong); });
+                EXPECT_EQ(c1, c2);
+                errors += c1 != 0;
+            } else {
+                d->endTagFast(open.back().first, open.back().second);
+                g->endTag(open.back().first, open.back().second);
+                open.pop_back();
+            }
+        }
+        d->endDocument();
+        g->endDocument();
+        EXPECT_GT(errors, 100);
+        EXPECT_GT(viaGeneral.str().size(), 50000u);
+        // Generated prefixes are numbered process-wide: each serializer got its own numbers.
+        const std::regex generated("ns[0-9]+");
+        EXPECT_EQ(std::regex_replace(viaDirect.str(), generated, "ns#"),
+                  std::regex_replace(viaGeneral.str(), generated, "ns#"));
+    }
+}
+
+// Short UTF-8 texts and attribute values (the lengths the block paths take) with every ASCII
+// byte, and some sequences, at the start, middle and end come out as their UTF-16 forms do.
+TEST(SerializerOutput, ShortUtf8RunsMatchUtf16Runs) {
+    std::vector<std::string> inserts;
+    for (int b = 0; b < 128; ++b) inserts.push_back(std::string(1, static_cast<char>(b)));
+    for (const char* seq :
+         {"\xC3\xA9", "\xE6\x97\xA5", "\xED\xA0\x80", "\xED\x9F\xBF", "\xF0\x9F\x98\x80"})
+        inserts.push_back(seq);
+    const VxName r(UnicodeString(u"r")), a(UnicodeString(u"a"));
+    std::ostringstream viaUtf8, viaUtf16;
+    VxPtr<XmlSerializerImpl> u8(new XmlSerializerImpl()), u16(new XmlSerializerImpl());
+    u8->setOutput(&viaUtf8, UnicodeString(u"UTF-8"));
+    u16->setOutput(&viaUtf16, UnicodeString(u"UTF-8"));
+    for (XmlSerializerImpl* s : {u8.get(), u16.get()}) s->startTag(VxName(), r);
+    for (size_t length = 1; length <= 20; ++length) {
+        for (const std::string& insert : inserts) {
+            for (size_t at : {size_t(0), length / 2, length - 1}) {
+                std::string text(length, 'x');
+                text.replace(at, 1, insert);
+                // The UTF-16 form of the same characters (an encoded surrogate as U+FFFD).
+                UnicodeString units = UnicodeString::fromUTF8(text);
+                if (insert == "\xED\xA0\x80")
+                    units.findAndReplace(UnicodeString(u"\uFFFD\uFFFD\uFFFD"), u"\uFFFD");
+                u8->startTag(VxName(), VxName(), r);
+                u16->startTag(VxName(), VxName(), r);
+                u8->attributeUtf8(VxName(), VxName(), a, text.data(), text.size());
+                u16->attribute(VxName(), VxName(), a, units);
+                u8->textUtf8(text.data(), text.size());
+                u16->text(units);
+                u8->endTag(VxName(), r);
+                u16->endTag(VxName(), r);
+            }
+        }
+    }
+    u8->endDocument();
+    u16->endDocument();
+    EXPECT_GT(viaUtf16.str().size(), 100000u);
+    EXPECT_EQ(viaUtf8.str(), viaUtf16.str());
 }
 
 // A document of many elements (several output blocks) written call by call equals the

@@ -160,6 +160,19 @@ public:
     /// becomes U+FFFD). The bytes must be well-formed apart from such code points: they come
     /// from the library's own stores. UTF-8 output copies them; the other forms convert.
     void textUtf8(const char* bytes, std::size_t length);
+    /// Writes an attribute whose value is given as UTF-8, as attribute() does with the same text
+    /// (escaped alike; an encoded surrogate code point becomes U+FFFD). The bytes are as for
+    /// textUtf8.
+    void attributeUtf8(VxName ns, VxName prefix, VxName name, const char* bytes,
+                       std::size_t length);
+    /// attribute() without the virtual call, for the library's own savers: a name needing no
+    /// namespace work (neither namespace nor prefix, or a prefix in force for its namespace)
+    /// goes the short way.
+    void attributeFast(VxName ns, VxName prefix, VxName name, const UnicodeString& value);
+    /// startTag(ns, prefix, name) and endTag() without the virtual call, for the library's own
+    /// savers; the same output and errors.
+    void startTagFast(VxName ns, VxName prefix, VxName name);
+    void endTagFast(VxName ns, VxName name);
     /// The output encoding name as stored (trimmed and upper-cased by startDocument).
     const UnicodeString& getEncoding() const { return encoding; }
     /// The generator text written after the XML declaration.
@@ -200,7 +213,23 @@ private:
     }
     void flushBuffer();
     void closeStartTag(bool empty);
+    // The checks and namespace handling of an attribute and its markup up to the opening quote;
+    // false when nothing more is to be written (a namespace declaration, whose `value` is read).
+    bool startAttribute(VxName ns, VxName& prefix, VxName name, const UnicodeString* value);
+    // The short way of attributeFast and attributeUtf8: for a name needing no namespace work
+    // (see attributeFast) whose names are cached, writes the markup up to the opening quote and
+    // answers true; answers false, having written nothing, for the general way.
+    bool startPlainAttribute(VxName ns, VxName prefix, VxName name);
+    // The closing quote, and the call's end.
+    void endAttribute() {
+        writeAscii("\"");
+        state = STATE_ATTRIBUTES;
+        emit();
+    }
     void writeUtf8Chars(const unsigned char* s, std::size_t length, unsigned options);
+    // Character data given as UTF-8 in the UTF-8 form: a short plain run (most texts between
+    // tags are indentation) copied in blocks, the rest by writeUtf8Chars.
+    void writeTextUtf8(const unsigned char* s, std::size_t length);
     /// Ends the element of `lv`: as an empty-element tag when its start tag is still open.
     void writeEndOf(const Level& lv);
     Level& openLevel();
@@ -213,6 +242,10 @@ private:
         writeChars(s.getBuffer(), s.length(), options);
     }
     void writeName(VxName name);
+    // An attribute value, escaped: plain ASCII units copied in one tight loop, the rest by
+    // writeChars.
+    void writeAttributeValue(const UChar* s, int length);
+    void writeAttributeValueUtf8(const char* s, std::size_t length);
     /// Raises 0x1008 when the output form cannot carry the name, before a call changes anything.
     void requireWritable(VxName name);
     void fillNameSlot(NameSlot& slot, VxName name);
