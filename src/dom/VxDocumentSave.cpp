@@ -151,7 +151,8 @@ VisitResult visitNode(VxXmlSerializer* s, XmlSerializerImpl* fast, VxNode* n, bo
 // names or the saving hooks, so their links and fields stand for the virtual calls.
 enum class OwnKind : uint8_t { Other, ElementNS, Element, Text };
 
-OwnKind ownKind(const VxNode* n) {
+// Asked on entering and on leaving each node: inlined into the walk.
+inline __attribute__((always_inline)) OwnKind ownKind(const VxNode* n) {
     const std::type_info& t = typeid(*n);
     // One type_info per class in the library: pointers settle the common case.
     if (&t == &typeid(ElementNS)) return OwnKind::ElementNS;

@@ -105,7 +105,7 @@ void XmlNamespaceBindings::put(VxName prefix, VxName ns) {
     innermost = index;
 }
 
-void XmlNamespaceBindings::closeLevel() {
+void XmlNamespaceBindings::closeLevelWithBindings() {
     if (m_levelStart.size() <= 1) return;
     const size_t start = m_levelStart.back();
     m_levelStart.pop_back();

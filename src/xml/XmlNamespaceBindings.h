@@ -28,7 +28,13 @@ public:
 
     void openLevel() { m_levelStart.push_back(m_bindings.size()); }
     /// Drops the innermost level and its bindings (never the outermost level).
-    void closeLevel();
+    void closeLevel() {
+        // Most levels bind nothing: they just go.
+        if (m_levelStart.size() > 1 && m_levelStart.back() == m_bindings.size())
+            m_levelStart.pop_back();
+        else
+            closeLevelWithBindings();
+    }
     /// Closes every level but the outermost.
     void reset();
 
@@ -96,6 +102,7 @@ private:
         size_t m_used = 0;
     };
 
+    void closeLevelWithBindings();
     int current(VxName prefix) const {
         return prefix.isEmpty() ? m_currentDefault : m_current.find(prefix.getValue());
     }

@@ -242,7 +242,8 @@ void XmlSerializerImpl::endDocument() {
     state = STATE_DOCUMENT_ENDED;
 }
 
-XmlSerializerImpl::Level& XmlSerializerImpl::openLevel() {
+// Both run once per element written: inlined into their callers.
+inline __attribute__((always_inline)) XmlSerializerImpl::Level& XmlSerializerImpl::openLevel() {
     if (levelCount == static_cast<int>(levels.size())) levels.emplace_back();
     Level& lv = levels[levelCount++];
     lv.prefix = lv.name = lv.ns = VxName();
@@ -250,7 +251,7 @@ XmlSerializerImpl::Level& XmlSerializerImpl::openLevel() {
     return lv;
 }
 
-void XmlSerializerImpl::closeLevel() {
+inline __attribute__((always_inline)) void XmlSerializerImpl::closeLevel() {
     --levelCount;
     bindings->closeLevel();
 }
@@ -279,7 +280,8 @@ VxName XmlSerializerImpl::choosePrefix(VxName ns, bool forAttribute) {
     return prefix;
 }
 
-void XmlSerializerImpl::closeStartTag(bool empty) {
+// Runs once per element (and per text after a start tag): inlined into its callers.
+inline __attribute__((always_inline)) void XmlSerializerImpl::closeStartTag(bool empty) {
     if (state != STATE_START_TAG && state != STATE_ATTRIBUTES) return;
     for (const XmlNamespaceBindings::Binding* b = bindings->innermostBegin();
          b != bindings->innermostEnd(); ++b) {
