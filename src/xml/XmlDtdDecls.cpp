@@ -236,6 +236,13 @@ bool XmlParserImpl::readAttlistDecl() {
 void XmlParserImpl::declareAttribute(const XmlAttrDecl& decl) {
     if (m_externalDecls) m_attrDefaults.keepText(decl);
     if (!m_features[FEATURE_DTD_ATTRIBUTE_DEFAULTS]) return;
+    // A name no start tag can carry (a colon first or last, or two of them) is never supplied:
+    // the tree would hold an attribute that its saved markup could not give back.
+    const size_t firstColon = decl.attribute.find(u':');
+    if (firstColon != std::u16string::npos &&
+        (firstColon == 0 || firstColon + 1 == decl.attribute.size() ||
+         decl.attribute.find(u':', firstColon + 1) != std::u16string::npos))
+        return;
     // Names split as a start tag's are: a prefix before a colon that is not the first character.
     auto split = [&](const std::u16string& qname, VxName& prefix, VxName& local) {
         const size_t colon = qname.find(u':');

@@ -169,6 +169,10 @@ TEST(XmlAttrDefaults, InternalSubsetDeclarations) {
          "<r{} xmlns:p{http://www.w3.org/2000/xmlns/}=urn:p><p:e{urn:p} a{}=p></p:e>"
          "<e{} a{}=plain></e></r>",
          "<r{} xmlns:p{http://www.w3.org/2000/xmlns/}=urn:p><p:e{urn:p}></p:e><e{}></e></r>"},
+        {"names no start tag can carry are not supplied, so that saved markup reads back",
+         "<!DOCTYPE e [<!ATTLIST e :y CDATA 'a' y: CDATA 'b' p:q:r CDATA 'c' : CDATA 'd' "
+         "p::q CDATA 'e' ok CDATA 'f'>]><e/>",
+         "<e{} ok{}=f></e>", "<e{}></e>"},
         {"references in a default value are expanded when the declaration is read",
          "<!DOCTYPE e [<!ENTITY u 'urn:u'><!ATTLIST e xmlns CDATA '&u;' a CDATA 'x&#38;y'>]>"
          "<e/>",
