@@ -346,6 +346,18 @@ VxName XmlSerializerImpl::getName() {
     return i > 0 ? levels[i].name : VxName();
 }
 
+// Inline: both start-tag paths run it once per element.
+inline void XmlSerializerImpl::enterElement(Level& lv, VxName ns, VxName prefix, VxName name) {
+    if (!ns.isEmpty()) {
+        if (bindings->lookupNamespace(prefix) != ns) bindings->bind(prefix, ns);
+    } else if (prefix.isEmpty() && !bindings->lookupNamespace(VxName()).isEmpty()) {
+        bindings->bind(VxName(), VxName()); // leave the default namespace: xmlns=""
+    }
+    lv.prefix = prefix;
+    lv.name = name;
+    lv.ns = ns;
+}
+
 void XmlSerializerImpl::startTag(VxName ns, VxName prefix, VxName name) {
     checkStream();
     requireWritable(prefix);
@@ -357,14 +369,7 @@ void XmlSerializerImpl::startTag(VxName ns, VxName prefix, VxName name) {
     // A reserved prefix named for another namespace (or another prefix for the XML namespace)
     // could not be declared: the namespace gets a prefix that can.
     if (!ns.isEmpty() && bindings->isReserved(prefix, ns)) prefix = choosePrefix(ns, false);
-    if (!ns.isEmpty()) {
-        if (bindings->lookupNamespace(prefix) != ns) bindings->bind(prefix, ns);
-    } else if (prefix.isEmpty() && !bindings->lookupNamespace(VxName()).isEmpty()) {
-        bindings->bind(VxName(), VxName()); // leave the default namespace: xmlns=""
-    }
-    lv.prefix = prefix;
-    lv.name = name;
-    lv.ns = ns;
+    enterElement(lv, ns, prefix, name);
     writeAscii("<");
     if (!prefix.isEmpty()) {
         writeName(prefix);
@@ -403,15 +408,7 @@ void XmlSerializerImpl::startTagFast(VxName ns, VxName prefix, VxName name) {
     }
     bufLength = committed;
     closeStartTag(false);
-    Level& lv = openLevel();
-    if (!ns.isEmpty()) {
-        if (bindings->lookupNamespace(prefix) != ns) bindings->bind(prefix, ns);
-    } else if (prefix.isEmpty() && !bindings->lookupNamespace(VxName()).isEmpty()) {
-        bindings->bind(VxName(), VxName()); // leave the default namespace: xmlns=""
-    }
-    lv.prefix = prefix;
-    lv.name = name;
-    lv.ns = ns;
+    enterElement(openLevel(), ns, prefix, name);
     char* p = reserve(2 * sizeof slot->bytes + 2);
     *p++ = '<';
     if (prefixSlot) {

@@ -233,6 +233,9 @@ private:
     /// Ends the element of `lv`: as an empty-element tag when its start tag is still open.
     void writeEndOf(const Level& lv);
     Level& openLevel();
+    /// Binds the element's namespace to its prefix where needed (or leaves the default
+    /// namespace) and records the element in its level.
+    void enterElement(Level& lv, VxName ns, VxName prefix, VxName name);
     void closeLevel();
     void closeAllLevels();
     VxName choosePrefix(VxName ns, bool forAttribute);
