@@ -10,21 +10,12 @@
 
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/dom/VxDocument.h>
-#include <vorncommon/uri/VxUri.h>
+
+#include "FuzzResolver.h"
 
 using namespace VornCommon;
 
 namespace {
-
-struct InMemoryResolver : VxUriReferenceResolver2 {
-    bool resolve(const char16_t*, WriteFunction write, void* context) override {
-        static const char dtd[] =
-            "<!ENTITY u 'U&#38;#60;'><!ATTLIST a xmlns:x CDATA #FIXED 'urn:x' "
-            "x:t NMTOKENS ' p  q ' d CDATA 'dflt'>";
-        write(sizeof dtd - 1, dtd, context);
-        return true;
-    }
-};
 
 // Reads every node the way a caller does (which also finishes a pulled load); `maps` asks each
 // element for its attribute map first, so both ways of keeping attributes are read.
@@ -58,9 +49,8 @@ std::string saved(VxDocument* doc) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static InMemoryResolver resolver;
-    static const bool installed = (VxUri::setUriReferenceResolver2(&resolver), true);
-    (void)installed;
+    fuzzing::installResolver("<!ENTITY u 'U&#38;#60;'><!ATTLIST a xmlns:x CDATA #FIXED 'urn:x' "
+                             "x:t NMTOKENS ' p  q ' d CDATA 'dflt'>");
     if (size < 1) return 0;
     const uint8_t mode = data[0];
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -9,25 +9,13 @@
 #include <vorncommon/common/VxError.h>
 #include <vorncommon/xml/VxMSXmlParser.h>
 
+#include "FuzzResolver.h"
+
 using namespace VornCommon;
 
-namespace {
-
-// Answers every request, so external resources are exercised without any file or network I/O.
-struct EveryUri : VxUriReferenceResolver2 {
-    bool resolve(const char16_t*, WriteFunction write, void* context) override {
-        static const char dtd[] = "<!ENTITY u 'U&#38;#60;'><!ENTITY % p '<!ENTITY v \"V\">'>%p;";
-        write(sizeof dtd - 1, dtd, context);
-        return true;
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static EveryUri resolver;
-    static const bool installed = (VxUri::setUriReferenceResolver2(&resolver), true);
-    (void)installed;
+    // Every request is answered, so external resources are exercised without I/O.
+    fuzzing::installResolver("<!ENTITY u 'U&#38;#60;'><!ENTITY % p '<!ENTITY v \"V\">'>%p;");
     if (size < 1) return 0;
     const uint8_t mode = data[0];
     std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));

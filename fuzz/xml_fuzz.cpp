@@ -11,6 +11,8 @@
 #include <vorncommon/uri/VxUri.h>
 #include <vorncommon/xml/VxXmlUtil.h>
 
+#include "FuzzResolver.h"
+
 using namespace VornCommon;
 
 namespace {
@@ -19,25 +21,15 @@ void countError(const VxError&, void* user) {
     ++*static_cast<int*>(user);
 }
 
-// External DTDs and entities come from memory: every request gets the same small DTD (with a
-// reference to itself, which must be reported, not followed), so nothing is fetched.
-struct InMemoryResolver : VxUriReferenceResolver2 {
-    bool resolve(const char16_t*, WriteFunction write, void* context) override {
-        static const char dtd[] =
-            "<?xml encoding='UTF-8'?><!ENTITY u 'U&#38;#60;'><!ENTITY % p '<!ENTITY v \"V\">'>%p;"
-            "<!ENTITY w SYSTEM 'again.dtd'><!ATTLIST a xmlns:x CDATA #FIXED 'urn:x' "
-            "x:t NMTOKENS ' p  q ' xmlns CDATA '&u;'>";
-        write(sizeof dtd - 1, dtd, context);
-        return true;
-    }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static InMemoryResolver resolver;
-    static const bool installed = (VxUri::setUriReferenceResolver2(&resolver), true);
-    (void)installed;
+    // External DTDs and entities come from memory: every request gets the same small DTD
+    // (with a reference to itself, which must be reported, not followed).
+    fuzzing::installResolver(
+        "<?xml encoding='UTF-8'?><!ENTITY u 'U&#38;#60;'><!ENTITY % p '<!ENTITY v \"V\">'>%p;"
+        "<!ENTITY w SYSTEM 'again.dtd'><!ATTLIST a xmlns:x CDATA #FIXED 'urn:x' "
+        "x:t NMTOKENS ' p  q ' xmlns CDATA '&u;'>");
     if (size < 1) return 0;
     const uint8_t mode = data[0];
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
