@@ -96,16 +96,25 @@ inline unsigned specialMask(__m128i v) {
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
 
-// Bit i is set for each of the 16 bytes that may need more than a copy: controls (v - 0x1F
-// saturates to 0), DEL, the markup characters, and 0xED (which may lead an encoded surrogate).
-// Other bytes from 0x80 on are copied as they stand.
-inline unsigned utf8SpecialMask(__m128i v) {
-    __m128i m = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
+// The bytes of 16 that every UTF-8 run checks besides controls: & < >, and 0xED (which may lead
+// an encoded surrogate).
+inline __m128i utf8MarkupBytes(__m128i v) {
+    __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED)));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    return _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+}
+
+// The control bytes of 16 (v - 0x1F saturates to 0).
+inline __m128i utf8ControlBytes(__m128i v) {
+    return _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
+}
+
+// Bit i is set for each of the 16 bytes that may need more than a copy: controls, DEL, the
+// markup characters, and 0xED. Other bytes from 0x80 on are copied as they stand.
+inline unsigned utf8SpecialMask(__m128i v) {
+    __m128i m = _mm_or_si128(utf8ControlBytes(v), utf8MarkupBytes(v));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
     return static_cast<unsigned>(_mm_movemask_epi8(m));
@@ -114,14 +123,10 @@ inline unsigned utf8SpecialMask(__m128i v) {
 // As utf8SpecialMask for character data, where TAB, LF, DEL and the quotes stand as they are:
 // other controls, & < >, and 0xED.
 inline unsigned textSpecialMask(__m128i v) {
-    __m128i m = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1F)), _mm_setzero_si128());
-    m = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-                         m);
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xED))));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    const __m128i plain = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const __m128i m =
+        _mm_or_si128(_mm_andnot_si128(plain, utf8ControlBytes(v)), utf8MarkupBytes(v));
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
 #endif
