@@ -279,7 +279,7 @@ void VxCompactText::assignEncoded(const Encoded& text, std::size_t room) {
     installInPlace(n, text.utf16);
 }
 
-bool VxCompactText::isAscii(const char16_t* text, int32_t length) {
+bool VxCompactText::isAsciiLong(const char16_t* text, int32_t length) {
     int32_t i = 0;
 #ifdef __SSE2__
     for (; length - i >= 8; i += 8)
@@ -291,7 +291,6 @@ bool VxCompactText::isAscii(const char16_t* text, int32_t length) {
 }
 
 bool VxCompactText::assignAsciiInPlace(const char16_t* text, int32_t length, std::size_t room) {
-    static_assert(kInlineBytes == kInline, "one inline size");
     release();
     const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
     if (n > kInline + room || n > kLengthMask) return false;

@@ -1,14 +1,13 @@
 #include <vorncommon/dom/VxAttr.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
 
-#include <vorncommon/common/VxSmallAlloc.h>
-
 #include <vorncommon/dom/VxElement.h>
 #include <vorncommon/xml/VxXmlUtil.h>
+
+#include "dom/NodeTextBlock.h"
 
 namespace VornCommon {
 
@@ -35,34 +34,18 @@ Attr* Attr::make(VxDocument* ownerDocument, VxName namespaceUri, VxName prefix, 
     constexpr std::size_t kTextEnd = offsetof(Attr, store) + sizeof(VxCompactText);
 #pragma GCC diagnostic pop
     static_assert(kTextEnd <= sizeof(Attr), "the text is the node's last field");
-    // Node and value together stay within the pools' sizes (the node is given back by its own
-    // size); a longer value takes a block of its own.
     const bool ns = !namespaceUri.isEmpty() || !prefix.isEmpty();
-    // Room for the value as one byte per unit (most values are ASCII) when that fits.
-    const std::size_t ascii = length > 0 ? static_cast<std::size_t>(length) : 0;
-    const std::size_t need = kTextEnd + VxCompactText::roomFor(ascii);
-    const std::size_t size =
-        need > VxSmallAlloc::kMaxSize ? sizeof(Attr) : std::max(need, sizeof(Attr));
-    const std::size_t room = size - kTextEnd;
-    void* block = VxSmallAlloc::allocateObject(size);
-    Attr* attr = ns ? ::new (block) AttrNS(ownerDocument, namespaceUri, prefix, localName)
-                    : ::new (block) Attr(ownerDocument, VxName(), VxName(), localName);
-    attr->store.value.~VxValue(); // the null value: nothing to release
-    ::new (&attr->store.text) VxCompactText();
-    attr->compact = true;
-    try {
-        if (length > 0 && !attr->store.text.assignAsciiInPlace(chars, length, room)) {
-            if (length <= VxCompactText::kMaxEncoded)
-                attr->store.text.assignEncoded(VxCompactText::encode(chars, length), room);
-            else
-                attr->store.text.assign(chars, length);
-        }
-    } catch (...) {
-        attr->~Attr();
-        VxSmallAlloc::deallocateObject(block, size);
-        throw;
-    }
-    return attr;
+    return makeNodeWithText<Attr>(
+        kTextEnd, chars, length,
+        [&](void* block) {
+            Attr* attr = ns ? ::new (block) AttrNS(ownerDocument, namespaceUri, prefix, localName)
+                            : ::new (block) Attr(ownerDocument, VxName(), VxName(), localName);
+            attr->store.value.~VxValue(); // the null value: nothing to release
+            ::new (&attr->store.text) VxCompactText();
+            attr->compact = true;
+            return attr;
+        },
+        [](Attr* attr) -> VxCompactText& { return attr->store.text; });
 }
 
 VxValue Attr::getNodeValue() const {

@@ -1,6 +1,5 @@
 #include <vorncommon/dom/VxTextNode.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -9,6 +8,8 @@
 #include <vorncommon/dom/VxDocument.h>
 #include <vorncommon/dom/VxDocumentFragment.h>
 #include <vorncommon/values/VxBuiltinNames.h>
+
+#include "dom/NodeTextBlock.h"
 
 namespace VornCommon {
 
@@ -39,32 +40,10 @@ VxTextNode* VxTextNode::make(VxDocument* ownerDocument, const char16_t* text, in
     constexpr std::size_t kMostRoom = VxSmallAlloc::kMaxSize - kDataEnd;
     if (length <= 0 || static_cast<std::size_t>(length) > kMostRoom + 8)
         return new VxTextNode(ownerDocument, UnicodeString(false, text, length));
-    if (VxCompactText::isAscii(text, length)) {
-        // The usual text (markup's white space above all): one byte per unit, written straight
-        // into the node's block.
-        const std::size_t need =
-            kDataEnd + VxCompactText::roomFor(static_cast<std::size_t>(length));
-        const std::size_t size = std::max(need, sizeof(VxTextNode));
-        void* block = VxSmallAlloc::allocateObject(size);
-        VxTextNode* node = ::new (block) VxTextNode(ownerDocument);
-        node->data.assignAsciiInPlace(text, length, size - kDataEnd); // fits: cannot fail
-        return node;
-    }
-    const VxCompactText::Encoded encoded = VxCompactText::encode(text, length);
-    const std::size_t need = kDataEnd + VxCompactText::roomFor(encoded.size);
-    const std::size_t size =
-        need > VxSmallAlloc::kMaxSize ? sizeof(VxTextNode) : std::max(need, sizeof(VxTextNode));
-    const std::size_t room = size - kDataEnd;
-    void* block = VxSmallAlloc::allocateObject(size);
-    VxTextNode* node = ::new (block) VxTextNode(ownerDocument);
-    try {
-        node->data.assignEncoded(encoded, room);
-    } catch (...) {
-        node->~VxTextNode();
-        VxSmallAlloc::deallocateObject(block, size);
-        throw;
-    }
-    return node;
+    return makeNodeWithText<VxTextNode>(
+        kDataEnd, text, length,
+        [&](void* block) { return ::new (block) VxTextNode(ownerDocument); },
+        [](VxTextNode* node) -> VxCompactText& { return node->data; });
 }
 
 VxPtr<VxNode> VxTextNode::cloneNode(bool) const {

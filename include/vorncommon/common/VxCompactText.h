@@ -48,14 +48,18 @@ public:
     /// there, others in a block of their own as usual.
     void assignEncoded(const Encoded& text, std::size_t room);
     /// Keeps a text whose units are all below 0x80 as its bytes, written straight into the
-    /// inline bytes and the `room` bytes behind the object (which must hold all but
-    /// kInlineBytes of them). Returns false, with the text left empty, when a unit is not ASCII
+    /// inline bytes and the `room` bytes behind the object (which must hold all but the
+    /// inline ones). Returns false, with the text left empty, when a unit is not ASCII
     /// or the text does not fit.
     bool assignAsciiInPlace(const char16_t* text, int32_t length, std::size_t room);
-    /// True when every unit is below 0x80 (the text then takes one byte per unit).
-    static bool isAscii(const char16_t* text, int32_t length);
-    /// Bytes a text keeps in the object itself.
-    static constexpr std::size_t kInlineBytes = 8;
+    /// True when every unit is below 0x80 (the text then takes one byte per unit). Short texts
+    /// (most attribute values) are settled here, longer ones eight units at a time.
+    static bool isAscii(const char16_t* text, int32_t length) {
+        if (length >= 8) return isAsciiLong(text, length);
+        for (int32_t i = 0; i < length; ++i)
+            if (text[i] >= 0x80) return false;
+        return true;
+    }
     /// The room assignEncoded() needs behind the object to keep a text of `bytes` stored bytes
     /// there.
     static std::size_t roomFor(std::size_t bytes) { return bytes > kInline ? bytes - kInline : 0; }
@@ -90,6 +94,8 @@ public:
     }
 
 private:
+    static bool isAsciiLong(const char16_t* text, int32_t length);
+
     // The word: the stored length (when not kBig), three flags, and the owner's byte on top.
     static constexpr uint32_t kLengthMask = (1u << 21) - 1;
     static constexpr uint32_t kUtf16 = 1u << 21;
